@@ -1,0 +1,153 @@
+#include "launcher/launch.h"
+
+#include "launcher/search.h"
+#include "launcher/unix_name.h"
+#include "messages/messages.h"
+#include "platform/wide_text.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr SIZE_T ATTRIBUTE_LIST_BYTES = 1024;
+
+// The direct route's command line: "\"%s\" %s" of the file and parameters.
+LPWSTR compose_command_line(const WCHAR *file, const WCHAR *parameters) {
+    std::size_t count = wide_length(file) + wide_length(parameters) + 4;
+    auto *command_line = static_cast<LPWSTR>(std::malloc(count * sizeof(WCHAR)));
+    if (command_line == nullptr) {
+        fatal_string_error(ERROR_OUTOFMEMORY, file);
+    }
+    WCHAR *end = wide_append(command_line, WIDE_LITERAL("\""));
+    end = wide_append(end, file);
+    end = wide_append(end, WIDE_LITERAL("\" "));
+    wide_append(end, parameters);
+    return command_line;
+}
+
+// A one-entry attribute list that forces the machine of the image.
+LPPROC_THREAD_ATTRIBUTE_LIST machine_attribute_list() {
+    auto list = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(std::malloc(ATTRIBUTE_LIST_BYTES));
+    if (list == nullptr) {
+        fatal_string_error(ERROR_OUTOFMEMORY, launch_settings.exec_info.lpFile);
+    }
+    SIZE_T size = ATTRIBUTE_LIST_BYTES;
+    // The results are not examined: a list the platform refuses makes the
+    // launch itself fail, with the platform's own error.
+    InitializeProcThreadAttributeList(list, 1, 0, &size);
+    UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_MACHINE_TYPE,
+                              &launch_settings.machine, sizeof(launch_settings.machine),
+                              nullptr, nullptr);
+    return list;
+}
+
+// Tries each PATHEXT entry after the plain name; returns on a success.
+void retry_with_suffixes(DWORD first_error, const WCHAR *plain_name) {
+    SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    DWORD value_size = GetEnvironmentVariableW(WIDE_LITERAL("PATHEXT"), nullptr, 0);
+    if (value_size == 0) {
+        fatal_string_error(first_error, plain_name);
+    }
+    auto *suffixes = static_cast<LPWSTR>(std::malloc(value_size * sizeof(WCHAR)));
+    if (suffixes == nullptr) {
+        fatal_string_error(ERROR_OUTOFMEMORY, plain_name);
+    }
+    // Reading again may find a value that grew in between; then it is cut.
+    suffixes[0] = 0;
+    if (GetEnvironmentVariableW(WIDE_LITERAL("PATHEXT"), suffixes, value_size) >= value_size) {
+        suffixes[value_size - 1] = 0;
+    }
+    std::size_t name_length = wide_length(plain_name);
+    auto *candidate =
+        static_cast<LPWSTR>(std::malloc((name_length + value_size) * sizeof(WCHAR)));
+    if (candidate == nullptr) {
+        fatal_string_error(ERROR_OUTOFMEMORY, plain_name);
+    }
+    std::memcpy(candidate, plain_name, name_length * sizeof(WCHAR));
+    exec_info.lpFile = candidate;
+    WideView rest(suffixes);
+    while (!rest.empty()) {
+        std::size_t separator = rest.find(WCHAR(';'));
+        WideView entry = rest.substr(0, separator);
+        rest = separator == WideView::npos ? WideView() : rest.substr(separator + 1);
+        if (entry.empty()) {
+            continue;
+        }
+        std::memcpy(candidate + name_length, entry.data(), entry.size() * sizeof(WCHAR));
+        candidate[name_length + entry.size()] = 0;
+        if (ShellExecuteExW(&exec_info) != 0) {
+            return;
+        }
+    }
+    fatal_string_error(first_error, plain_name);
+}
+
+} // namespace
+
+void resolve_target(const ParseResults &results) {
+    SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    if ((results.translate_unix || results.open_by_class) && results.target[0] == WCHAR('/')) {
+        translate_unix_name(results.target);
+        return;
+    }
+    LPWSTR full_path = nullptr;
+    exec_info.lpFile = search_path(results.target, &full_path) ? full_path : results.target;
+}
+
+void launch_direct() {
+    SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    // A failed parameter allocation must not launch the child without its
+    // arguments.
+    if (exec_info.lpParameters == nullptr) {
+        fatal_string_error(ERROR_OUTOFMEMORY, exec_info.lpFile);
+    }
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof(STARTUPINFOW);
+    if (launch_settings.machine != 0) {
+        startup.lpAttributeList = machine_attribute_list();
+        launch_settings.creation_flags |= EXTENDED_STARTUPINFO_PRESENT;
+        startup.StartupInfo.cb = sizeof(STARTUPINFOEXW);
+    }
+    LPWSTR command_line = compose_command_line(exec_info.lpFile, exec_info.lpParameters);
+    startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
+    startup.StartupInfo.wShowWindow = static_cast<WORD>(exec_info.nShow);
+    startup.StartupInfo.lpTitle = launch_settings.title;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(exec_info.lpFile, command_line, nullptr, nullptr,
+                       launch_settings.inherit_handles, launch_settings.creation_flags, nullptr,
+                       exec_info.lpDirectory, &startup.StartupInfo, &process) == 0) {
+        fatal_string_error(GetLastError(), exec_info.lpFile);
+    }
+    exec_info.hProcess = process.hProcess;
+    wait_or_leave();
+}
+
+void launch_shell() {
+    SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    if (ShellExecuteExW(&exec_info) == 0) {
+        auto first_error =
+            static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(exec_info.hInstApp) & 0xFFFFFFFF);
+        retry_with_suffixes(first_error, exec_info.lpFile);
+    }
+    wait_or_leave();
+}
+
+void wait_or_leave() {
+    SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    // An open that an already running program took over leaves no process
+    // to wait for: that is a success.
+    if ((exec_info.fMask & SEE_MASK_NOCLOSEPROCESS) == 0 || exec_info.hProcess == nullptr) {
+        ExitProcess(0);
+    }
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+    AssignProcessToJobObject(job, exec_info.hProcess);
+    WaitForSingleObject(exec_info.hProcess, INFINITE);
+    DWORD exit_code = 0;
+    GetExitCodeProcess(exec_info.hProcess, &exit_code);
+    ExitProcess(exit_code);
+}

@@ -1,0 +1,18 @@
+// The steps of the main sequence after the options: resolution, the two
+// routes and the wait.
+#pragma once
+
+#include "launcher/launch_settings.h"
+
+// Puts the file to launch into `exec_info.lpFile`.
+void resolve_target(const ParseResults &results);
+
+// Starts an executable image with a composed command line.
+[[noreturn]] void launch_direct();
+
+// Hands anything else to the shell's "open", retrying over PATHEXT.
+[[noreturn]] void launch_shell();
+
+// Ends at once, or waits for the child inside a kill-on-close job and ends
+// with its exit code.
+[[noreturn]] void wait_or_leave();

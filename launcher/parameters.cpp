@@ -1,0 +1,89 @@
+#include "launcher/parameters.h"
+
+#include "launcher/launch_settings.h"
+#include "platform/wide_text.h"
+
+#include <cstdlib>
+
+namespace {
+
+bool needs_quotes(WideView argument) {
+    return argument.find_first_of(WIDE_LITERAL(" \t")) != WideView::npos;
+}
+
+bool has_double_quote(WideView argument) {
+    return argument.find(WCHAR('"')) != WideView::npos;
+}
+
+// Copies `argument` so that every double quote stays literal:
+// - a backslash is copied and counted;
+// - a double quote gets the counted run doubled plus one backslash;
+// - anything else ends the run.
+// For example a\"b becomes a\\\"b. Returns the number of backslashes that
+// end the argument.
+std::size_t write_escaped(WideView argument, WCHAR *&out) {
+    std::size_t backslashes = 0;
+    for (WCHAR unit : argument) {
+        if (unit == WCHAR('\\')) {
+            ++backslashes;
+        } else if (unit == WCHAR('"')) {
+            for (std::size_t i = 0; i <= backslashes; ++i) {
+                *out++ = WCHAR('\\');
+            }
+            backslashes = 0;
+        } else {
+            backslashes = 0;
+        }
+        *out++ = unit;
+    }
+    return backslashes;
+}
+
+// One argument in its form: "" when empty, quoted when it holds a space or a
+// tab (its final backslash run doubled), escaped when it holds a double
+// quote, otherwise unchanged.
+void write_argument(WideView argument, WCHAR *&out) {
+    if (argument.empty()) {
+        *out++ = WCHAR('"');
+        *out++ = WCHAR('"');
+    } else if (needs_quotes(argument)) {
+        *out++ = WCHAR('"');
+        for (std::size_t i = write_escaped(argument, out); i > 0; --i) {
+            *out++ = WCHAR('\\');
+        }
+        *out++ = WCHAR('"');
+    } else if (has_double_quote(argument)) {
+        write_escaped(argument, out);
+    } else {
+        for (WCHAR unit : argument) {
+            *out++ = unit;
+        }
+    }
+}
+
+} // namespace
+
+LPWSTR join_parameters(WCHAR *const *arguments) {
+    // Worst case per argument: every unit escaped, two quotes, a separator.
+    std::size_t capacity = 1;
+    for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
+        capacity += 2 * wide_length(*argument) + 3;
+    }
+    auto *parameters = static_cast<LPWSTR>(std::malloc(capacity * sizeof(WCHAR)));
+    if (parameters == nullptr) {
+        return nullptr;
+    }
+    WCHAR *out = parameters;
+    for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
+        if (out != parameters) {
+            *out++ = WCHAR(' ');
+        }
+        write_argument(WideView(*argument), out);
+    }
+    *out = 0;
+    return parameters;
+}
+
+void build_parameters(WCHAR *const *arguments) {
+    launch_settings.exec_info.lpParameters = join_parameters(arguments);
+}

@@ -1,0 +1,91 @@
+#include "messages/messages.h"
+
+#include "platform/wide_text.h"
+#include "trace/trace.h"
+
+#include <cstdarg>
+#include <cstdlib>
+
+namespace {
+
+constexpr int MESSAGE_BUFFER_UNITS = 2048;
+
+// The bytes of `text` in the OEM code page, for a file or a pipe.
+void write_converted(const WCHAR *text, int count) {
+    int size = WideCharToMultiByte(GetOEMCP(), 0, text, count, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) {
+        return;
+    }
+    auto *bytes = static_cast<char *>(std::malloc(static_cast<std::size_t>(size)));
+    if (bytes == nullptr) {
+        return;
+    }
+    WideCharToMultiByte(GetOEMCP(), 0, text, count, bytes, size, nullptr, nullptr);
+    DWORD written = 0;
+    // A short or failed write has no one left to tell.
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes, static_cast<DWORD>(size), &written,
+              nullptr);
+    std::free(bytes);
+}
+
+// Loads message `id` into `buffer`; an empty text when it is missing.
+void load_message(UINT id, WCHAR *buffer, const char *function) {
+    if (LoadStringW(GetModuleHandleW(nullptr), id, buffer, MESSAGE_BUFFER_UNITS) == 0) {
+        long error = static_cast<long>(GetLastError());
+        buffer[0] = 0;
+        if (trace_class_enabled(trace_channel_tovik, TRACE_ERR)) {
+            trace_log(TRACE_ERR, &trace_channel_tovik, function, "LoadString failed, error %ld\n",
+                      error);
+        }
+    }
+}
+
+} // namespace
+
+void write_output(const WCHAR *text) {
+    if (text[0] == 0) {
+        return;
+    }
+    auto count = static_cast<DWORD>(wide_length(text));
+    DWORD written = 0;
+    if (WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), text, count, &written, nullptr) != 0) {
+        return;
+    }
+    write_converted(text, static_cast<int>(count));
+}
+
+void fatal_string(UINT id) {
+    WCHAR message[MESSAGE_BUFFER_UNITS];
+    load_message(id, message, "fatal_string");
+    write_output(message);
+    ExitProcess(1);
+}
+
+void fatal_string_error(DWORD error, const WCHAR *file) {
+    WCHAR message[MESSAGE_BUFFER_UNITS];
+    load_message(MSG_LAUNCH_FAILED, message, "fatal_string_error");
+    write_output(message);
+    write_output(WIDE_LITERAL(": "));
+    fatal_error(error, file);
+}
+
+void fatal_error(DWORD error, const WCHAR *file) {
+    LPWSTR system_text = nullptr;
+    const WCHAR *inserts[] = {file};
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                  nullptr, error, 0, reinterpret_cast<LPWSTR>(&system_text), 0,
+                                  reinterpret_cast<va_list *>(inserts));
+    if (length != 0) {
+        write_output(system_text);
+        LocalFree(system_text);
+        write_output(WIDE_LITERAL("\n"));
+    } else if (trace_class_enabled(trace_channel_tovik, TRACE_ERR)) {
+        trace_log(TRACE_ERR, &trace_channel_tovik, "fatal_error", "FormatMessage failed\n");
+    }
+    ExitProcess(1);
+}
+
+void usage() {
+    fatal_string(MSG_USAGE);
+}

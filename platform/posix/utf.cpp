@@ -1,0 +1,126 @@
+// Linux backend: the byte and UTF-16 conversions of utf.h.
+#include "platform/posix/utf.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr char32_t ESCAPE_BASE = 0xDC00;
+
+// Length of the valid UTF-8 sequence at the start of `bytes`, 0 if none;
+// stores its code point.
+std::size_t decode_sequence(std::string_view bytes, char32_t &code_point) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        code_point = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code_point = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code_point = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code_point = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        code_point = (code_point << 6) | (byte(i) & 0x3F);
+    }
+    bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
+    if (code_point < minimum || code_point > 0x10FFFF || surrogate) {
+        return 0;
+    }
+    return length;
+}
+
+void append_utf16(WideString &out, char32_t code_point) {
+    if (code_point < 0x10000) {
+        out.push_back(static_cast<WCHAR>(code_point));
+        return;
+    }
+    code_point -= 0x10000;
+    out.push_back(static_cast<WCHAR>(0xD800 + (code_point >> 10)));
+    out.push_back(static_cast<WCHAR>(0xDC00 + (code_point & 0x3FF)));
+}
+
+void append_utf8(std::string &out, char32_t code_point) {
+    auto put = [&](char32_t value) { out.push_back(static_cast<char>(value)); };
+    if (code_point < 0x80) {
+        put(code_point);
+    } else if (code_point < 0x800) {
+        put(0xC0 | (code_point >> 6));
+        put(0x80 | (code_point & 0x3F));
+    } else if (code_point < 0x10000) {
+        put(0xE0 | (code_point >> 12));
+        put(0x80 | ((code_point >> 6) & 0x3F));
+        put(0x80 | (code_point & 0x3F));
+    } else {
+        put(0xF0 | (code_point >> 18));
+        put(0x80 | ((code_point >> 12) & 0x3F));
+        put(0x80 | ((code_point >> 6) & 0x3F));
+        put(0x80 | (code_point & 0x3F));
+    }
+}
+
+} // namespace
+
+WideString utf16_from_bytes(std::string_view bytes) {
+    WideString out;
+    out.reserve(bytes.size());
+    while (!bytes.empty()) {
+        char32_t code_point = 0;
+        std::size_t length = decode_sequence(bytes, code_point);
+        if (length == 0) {
+            code_point = ESCAPE_BASE + static_cast<unsigned char>(bytes[0]);
+            length = 1;
+        }
+        append_utf16(out, code_point);
+        bytes.remove_prefix(length);
+    }
+    return out;
+}
+
+std::string bytes_from_utf16(WideView text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t unit = text[i];
+        bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else if (unit >= ESCAPE_BASE + 0x80 && unit <= ESCAPE_BASE + 0xFF) {
+            out.push_back(static_cast<char>(unit - ESCAPE_BASE));
+        } else {
+            append_utf8(out, unit);
+        }
+    }
+    return out;
+}
+
+LPWSTR utf16_duplicate(std::string_view bytes) {
+    WideString text = utf16_from_bytes(bytes);
+    auto *copy = static_cast<LPWSTR>(std::malloc((text.size() + 1) * sizeof(WCHAR)));
+    if (copy == nullptr) {
+        std::abort();
+    }
+    std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+    return copy;
+}

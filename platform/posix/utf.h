@@ -1,0 +1,21 @@
+// Linux backend: lossless conversion between Unix bytes and UTF-16.
+//
+// Valid UTF-8 becomes UTF-16. Each byte that is not part of valid UTF-8
+// (always 0x80 or above) becomes the lone surrogate U+DC00 + byte, that is
+// U+DC80 to U+DCFF, and converts back to that byte, so every Unix file name
+// and argument survives the round trip.
+#pragma once
+
+#include "platform/wide_text.h"
+
+#include <string>
+#include <string_view>
+
+WideString utf16_from_bytes(std::string_view bytes);
+
+// Other lone surrogates, which no byte string produces, are written as
+// their three-byte generalised UTF-8 form.
+std::string bytes_from_utf16(WideView text);
+
+// A heap copy of the converted text, NUL-terminated, never freed.
+LPWSTR utf16_duplicate(std::string_view bytes);

@@ -1,0 +1,66 @@
+// Wide-text helpers that read the same on every build: the C runtime's wide
+// functions work on wchar_t, which is not the UTF-16 unit outside Windows.
+#pragma once
+
+#include "platform/windows_api.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+using WideView = std::basic_string_view<WCHAR>;
+using WideString = std::basic_string<WCHAR>;
+
+inline std::size_t wide_length(const WCHAR *text) {
+    return std::char_traits<WCHAR>::length(text);
+}
+
+// The first `unit` in `text`, or null (wcschr).
+inline const WCHAR *wide_find(const WCHAR *text, WCHAR unit) {
+    for (; *text != 0; ++text) {
+        if (*text == unit) {
+            return text;
+        }
+    }
+    return nullptr;
+}
+
+// The last `unit` in `text`, or null (wcsrchr).
+inline const WCHAR *wide_find_last(const WCHAR *text, WCHAR unit) {
+    const WCHAR *found = nullptr;
+    for (; *text != 0; ++text) {
+        if (*text == unit) {
+            found = text;
+        }
+    }
+    return found;
+}
+
+// The first unit of `text` that is one of `units`, or null (wcspbrk).
+inline const WCHAR *wide_find_any(const WCHAR *text, const WCHAR *units) {
+    for (; *text != 0; ++text) {
+        if (wide_find(units, *text) != nullptr) {
+            return text;
+        }
+    }
+    return nullptr;
+}
+
+// A heap copy that is never freed, or null when memory runs out (_wcsdup).
+inline WCHAR *wide_duplicate(const WCHAR *text) {
+    std::size_t bytes = (wide_length(text) + 1) * sizeof(WCHAR);
+    auto *copy = static_cast<WCHAR *>(std::malloc(bytes));
+    if (copy != nullptr) {
+        std::memcpy(copy, text, bytes);
+    }
+    return copy;
+}
+
+// Appends `text` at `end` and returns the new end, which holds a NUL.
+inline WCHAR *wide_append(WCHAR *end, const WCHAR *text) {
+    std::size_t length = wide_length(text);
+    std::memcpy(end, text, length * sizeof(WCHAR));
+    end[length] = 0;
+    return end + length;
+}

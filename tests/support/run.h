@@ -1,0 +1,59 @@
+// Running the built command and the probe, for end-to-end tests.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int exit_code; // 128 + N when the process ended by signal N
+    std::string out;
+    std::string err;
+};
+
+struct RunOptions {
+    std::map<std::string, std::string> set_env;
+    std::vector<std::string> unset_env;
+    std::string cwd;          // empty: the test's own
+    bool clear_env = false;   // start from an empty environment
+    std::optional<std::string> input; // standard input; /dev/null when absent
+    int timeout_ms = 30000;   // the process is killed after this
+};
+
+// Runs `argv` (argv[0] is looked up on PATH when it holds no slash).
+RunResult run_command(const std::vector<std::string> &argv, const RunOptions &options = {});
+
+// Runs the built tovik with `arguments`.
+RunResult run_tovik(const std::vector<std::string> &arguments, const RunOptions &options = {});
+
+// A new empty directory below the system's temporary directory.
+std::string make_temp_dir();
+
+void write_file(const std::string &path, const std::string &content, unsigned mode = 0644);
+std::string read_file(const std::string &path);
+bool file_exists(const std::string &path);
+
+// Waits until `path` exists; false after `timeout_ms`.
+bool wait_for_file(const std::string &path, int timeout_ms = 10000);
+
+// What the probe wrote into its report file.
+struct ProbeReport {
+    std::vector<std::string> args; // args[0] is the probe's own argv[0]
+    std::string cwd;
+    long pid = 0;
+    long ppid = 0;
+    long sid = 0;
+    long pgid = 0;
+    int nice = 0;
+    std::vector<int> fds;
+    std::vector<std::string> env;
+};
+
+ProbeReport read_probe_report(const std::string &path);
+
+// The value of `name` in the report's environment, if set.
+std::optional<std::string> probe_env(const ProbeReport &report, const std::string &name);
+
+// The UTF-8 bytes of a wide (UTF-16) literal, for expected outputs.
+std::string utf8_of(const std::u16string &text);

@@ -1,0 +1,17 @@
+// Short, printable renderings of values for a "%s" of a trace record.
+#pragma once
+
+#include "platform/windows_api.h"
+#include "trace/trace.h"
+
+// A temporary copy of `text` that the caller never frees.
+const char *dbg_strdup(const char *text);
+
+// The built-in temporary-string service: a ring of 32 copies.
+const char *trace_strdup(const char *text);
+
+// A temporary string holding the formatted text, at most 199 bytes.
+const char *trace_sprintf(const char *format, ...) TRACE_PRINTF_FORMAT(1, 2);
+
+// "(null)", "#%04x" for small numbers, "(invalid)", or L"..." with escapes.
+const char *trace_wstr(const WCHAR *text);
