@@ -71,7 +71,8 @@ void fatal_string_error(DWORD error, const WCHAR *file) {
 
 void fatal_error(DWORD error, const WCHAR *file) {
     LPWSTR system_text = nullptr;
-    const WCHAR *inserts[] = {file};
+    // The argument array of the system text: insert %1 is the file name.
+    DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(file)};
     DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                       FORMAT_MESSAGE_ARGUMENT_ARRAY,
                                   nullptr, error, 0, reinterpret_cast<LPWSTR>(&system_text), 0,
