@@ -1,5 +1,6 @@
 #include "launcher/launch.h"
 
+#include "launcher/batch_parameters.h"
 #include "launcher/search.h"
 #include "launcher/unix_name.h"
 #include "messages/messages.h"
@@ -35,14 +36,48 @@ LPPROC_THREAD_ATTRIBUTE_LIST machine_attribute_list() {
     // The results are not examined: a list the platform refuses makes the
     // launch itself fail, with the platform's own error.
     InitializeProcThreadAttributeList(list, 1, 0, &size);
-    UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_MACHINE_TYPE,
-                              &launch_settings.machine, sizeof(launch_settings.machine),
-                              nullptr, nullptr);
+    UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_MACHINE_TYPE, &launch_settings.machine,
+                              sizeof(launch_settings.machine), nullptr, nullptr);
     return list;
 }
 
+// The two forms of the child's parameters: the plain one, and the one for a
+// batch file, made when first needed.
+struct ParameterForms {
+    WCHAR *const *arguments;
+    LPCWSTR plain;
+    LPCWSTR batch;
+};
+
+// An argument that cannot be passed safely ends the command before
+// anything is launched.
+LPCWSTR batch_form(ParameterForms &forms, const WCHAR *file) {
+    if (forms.batch == nullptr) {
+        for (WCHAR *const *argument = forms.arguments; *argument != nullptr; ++argument) {
+            if (!batch_argument_is_safe(*argument)) {
+                fatal_string_error(ERROR_BAD_ARGUMENTS, file);
+            }
+        }
+        forms.batch = join_batch_parameters(forms.arguments);
+        if (forms.batch == nullptr) {
+            fatal_string_error(ERROR_OUTOFMEMORY, file);
+        }
+    }
+    return forms.batch;
+}
+
+// One shell open of the current lpFile, with the parameter form it needs.
+BOOL shell_open(ParameterForms &forms) {
+    SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    if (INTERPRETER_RUNS_BATCH_FILES) {
+        exec_info.lpParameters =
+            is_batch_file(exec_info.lpFile) ? batch_form(forms, exec_info.lpFile) : forms.plain;
+    }
+    return ShellExecuteExW(&exec_info);
+}
+
 // Tries each PATHEXT entry after the plain name; returns on a success.
-void retry_with_suffixes(DWORD first_error, const WCHAR *plain_name) {
+void retry_with_suffixes(DWORD first_error, const WCHAR *plain_name, ParameterForms &forms) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     DWORD value_size = GetEnvironmentVariableW(WIDE_LITERAL("PATHEXT"), nullptr, 0);
     if (value_size == 0) {
@@ -58,8 +93,7 @@ void retry_with_suffixes(DWORD first_error, const WCHAR *plain_name) {
         suffixes[value_size - 1] = 0;
     }
     std::size_t name_length = wide_length(plain_name);
-    auto *candidate =
-        static_cast<LPWSTR>(std::malloc((name_length + value_size) * sizeof(WCHAR)));
+    auto *candidate = static_cast<LPWSTR>(std::malloc((name_length + value_size) * sizeof(WCHAR)));
     if (candidate == nullptr) {
         fatal_string_error(ERROR_OUTOFMEMORY, plain_name);
     }
@@ -75,7 +109,7 @@ void retry_with_suffixes(DWORD first_error, const WCHAR *plain_name) {
         }
         std::memcpy(candidate + name_length, entry.data(), entry.size() * sizeof(WCHAR));
         candidate[name_length + entry.size()] = 0;
-        if (ShellExecuteExW(&exec_info) != 0) {
+        if (shell_open(forms) != 0) {
             return;
         }
     }
@@ -122,12 +156,13 @@ void launch_direct() {
     wait_or_leave();
 }
 
-void launch_shell() {
+void launch_shell(WCHAR *const *arguments) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
-    if (ShellExecuteExW(&exec_info) == 0) {
+    ParameterForms forms{arguments, exec_info.lpParameters, nullptr};
+    if (shell_open(forms) == 0) {
         auto first_error =
             static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(exec_info.hInstApp) & 0xFFFFFFFF);
-        retry_with_suffixes(first_error, exec_info.lpFile);
+        retry_with_suffixes(first_error, exec_info.lpFile, forms);
     }
     wait_or_leave();
 }

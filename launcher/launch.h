@@ -10,8 +10,9 @@ void resolve_target(const ParseResults &results);
 // Starts an executable image with a composed command line.
 [[noreturn]] void launch_direct();
 
-// Hands anything else to the shell's "open", retrying over PATHEXT.
-[[noreturn]] void launch_shell();
+// Hands anything else to the shell's "open", retrying over PATHEXT;
+// `arguments` are the child's, for a batch file's own parameter form.
+[[noreturn]] void launch_shell(WCHAR *const *arguments);
 
 // Ends at once, or waits for the child inside a kill-on-close job and ends
 // with its exit code.

@@ -13,5 +13,5 @@ extern "C" int wmain(int argc, WCHAR **argv, WCHAR ** /*environment*/) {
     if (GetBinaryTypeW(launch_settings.exec_info.lpFile, &binary_type) != 0) {
         launch_direct();
     }
-    launch_shell();
+    launch_shell(argv + results.first_parameter);
 }

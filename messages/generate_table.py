@@ -42,7 +42,7 @@ def cpp_literal(text):
         if 0x20 <= unit < 0x7F and chr(unit) not in '"\\?':
             out.append(chr(unit))
         else:
-            out.append(f"\\x{unit:04x}\"u\"")
+            out.append(f"\\x{unit:04x}\" u\"")
     return 'u"' + "".join(out) + '"'
 
 

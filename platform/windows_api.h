@@ -22,6 +22,10 @@
 #define IMAGE_FILE_MACHINE_ARM64 0xAA64
 #endif
 
+// The shell hands .bat and .cmd files to the command interpreter, which
+// reads their parameters by rules of its own.
+constexpr bool INTERPRETER_RUNS_BATCH_FILES = true;
+
 #else
 
 #include <cstddef>
@@ -31,6 +35,9 @@
 
 #define WINAPI
 #define CALLBACK
+
+// No command interpreter reads the parameters of a file opened here.
+constexpr bool INTERPRETER_RUNS_BATCH_FILES = false;
 
 using BOOL = int;
 using BYTE = std::uint8_t;
@@ -93,6 +100,7 @@ constexpr DWORD ERROR_OUTOFMEMORY = 14;
 constexpr DWORD ERROR_GEN_FAILURE = 31;
 constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_BAD_ARGUMENTS = 160;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
@@ -305,13 +313,15 @@ static_assert(sizeof(STARTUPINFOEXW) == 112, "x86-64 layout");
 static_assert(sizeof(PROCESS_INFORMATION) == 24, "x86-64 layout");
 static_assert(sizeof(JOBOBJECT_EXTENDED_LIMIT_INFORMATION) == 144, "x86-64 layout");
 
+// C linkage, as on Windows: the test double wraps these by symbol name.
+extern "C" {
+
 // Processes, jobs and waiting.
 BOOL GetBinaryTypeW(LPCWSTR application_name, LPDWORD binary_type);
 BOOL InitializeProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD attribute_count,
                                        DWORD flags, PSIZE_T size);
-BOOL UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags,
-                               DWORD_PTR attribute, PVOID value, SIZE_T size,
-                               PVOID previous_value, PSIZE_T return_size);
+BOOL UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags, DWORD_PTR attribute,
+                               PVOID value, SIZE_T size, PVOID previous_value, PSIZE_T return_size);
 BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
                     LPSECURITY_ATTRIBUTES process_attributes,
                     LPSECURITY_ATTRIBUTES thread_attributes, BOOL inherit_handles,
@@ -372,5 +382,7 @@ DWORD GetCurrentThreadId();
 HANDLE GetProcessHeap();
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 LPVOID HeapReAlloc(HANDLE heap, DWORD flags, LPVOID memory, SIZE_T bytes);
+
+} // extern "C"
 
 #endif

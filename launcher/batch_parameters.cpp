@@ -1,0 +1,122 @@
+#include "launcher/batch_parameters.h"
+
+#include <cstdlib>
+
+namespace {
+
+// What stands for one '%': a zero-length substring of the variable cd, so
+// the interpreter finds no variable name to expand.
+constexpr WideView PERCENT_FORM = WIDE_LITERAL("%%cd:~,%");
+
+bool is_ascii_alphanumeric(WCHAR unit) {
+    return (unit >= WCHAR('0') && unit <= WCHAR('9')) ||
+           (unit >= WCHAR('A') && unit <= WCHAR('Z')) || (unit >= WCHAR('a') && unit <= WCHAR('z'));
+}
+
+bool is_control(WCHAR unit) {
+    return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
+}
+
+// Every ASCII symbol but a few known to be inert is quoted, so that no
+// operator of the interpreter stays outside quotes.
+bool needs_batch_quotes(WideView argument) {
+    if (argument.empty() || argument.back() == WCHAR('\\')) {
+        return true;
+    }
+    constexpr WideView INERT = WIDE_LITERAL("#$*+-./:?@\\_");
+    for (WCHAR unit : argument) {
+        bool ascii_symbol =
+            unit < 0x80 && !is_ascii_alphanumeric(unit) && INERT.find(unit) == WideView::npos;
+        if (ascii_symbol || is_control(unit)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+WCHAR *repeat(WCHAR *out, WCHAR unit, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        *out++ = unit;
+    }
+    return out;
+}
+
+// - a double quote is doubled, and the backslashes before it too;
+// - a '%' becomes PERCENT_FORM;
+// - inside quotes the final backslash run is doubled.
+// For example say "hi" 100% becomes "say ""hi"" 100%%cd:~,%".
+WCHAR *write_batch_argument(WideView argument, WCHAR *out) {
+    bool quoted = needs_batch_quotes(argument);
+    if (quoted) {
+        *out++ = WCHAR('"');
+    }
+    std::size_t backslashes = 0;
+    for (WCHAR unit : argument) {
+        if (unit == WCHAR('\\')) {
+            ++backslashes;
+            *out++ = unit;
+            continue;
+        }
+        if (unit == WCHAR('"')) {
+            out = repeat(out, WCHAR('\\'), backslashes);
+            *out++ = WCHAR('"');
+            *out++ = WCHAR('"');
+        } else if (unit == WCHAR('%')) {
+            for (WCHAR form_unit : PERCENT_FORM) {
+                *out++ = form_unit;
+            }
+        } else {
+            *out++ = unit;
+        }
+        backslashes = 0;
+    }
+    if (quoted) {
+        out = repeat(out, WCHAR('\\'), backslashes);
+        *out++ = WCHAR('"');
+    }
+    return out;
+}
+
+} // namespace
+
+bool is_batch_file(const WCHAR *file) {
+    WideView name(file);
+    while (!name.empty() && (name.back() == WCHAR('.') || name.back() == WCHAR(' '))) {
+        name.remove_suffix(1);
+    }
+    if (name.size() < 4) {
+        return false;
+    }
+    WideString suffix(name.substr(name.size() - 4));
+    for (WCHAR &unit : suffix) {
+        if (unit >= WCHAR('A') && unit <= WCHAR('Z')) {
+            unit = static_cast<WCHAR>(unit + 0x20);
+        }
+    }
+    return suffix == WIDE_LITERAL(".bat") || suffix == WIDE_LITERAL(".cmd");
+}
+
+bool batch_argument_is_safe(WideView argument) {
+    return argument.find_first_of(WIDE_LITERAL("\r\n")) == WideView::npos;
+}
+
+LPWSTR join_batch_parameters(WCHAR *const *arguments) {
+    // Worst case per argument: every unit a '%', two quotes, a separator.
+    std::size_t capacity = 1;
+    for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
+        capacity += PERCENT_FORM.size() * wide_length(*argument) + 3;
+    }
+    auto *parameters = static_cast<LPWSTR>(std::malloc(capacity * sizeof(WCHAR)));
+    if (parameters == nullptr) {
+        return nullptr;
+    }
+    WCHAR *out = parameters;
+    for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
+        if (out != parameters) {
+            *out++ = WCHAR(' ');
+        }
+        out = write_batch_argument(WideView(*argument), out);
+    }
+    *out = 0;
+    return parameters;
+}
