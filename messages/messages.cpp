@@ -23,8 +23,7 @@ void write_converted(const WCHAR *text, int count) {
     WideCharToMultiByte(GetOEMCP(), 0, text, count, bytes, size, nullptr, nullptr);
     DWORD written = 0;
     // A short or failed write has no one left to tell.
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes, static_cast<DWORD>(size), &written,
-              nullptr);
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes, static_cast<DWORD>(size), &written, nullptr);
     std::free(bytes);
 }
 

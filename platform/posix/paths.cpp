@@ -3,14 +3,18 @@
 
 #include "platform/posix/utf.h"
 
-namespace {
+#include <sys/stat.h>
 
-bool is_separator(WCHAR unit) {
-    return unit == WCHAR('\\') || unit == WCHAR('/');
-}
+#include <cerrno>
+
+namespace {
 
 bool starts_with(WideView text, WideView prefix) {
     return text.substr(0, prefix.size()) == prefix;
+}
+
+bool is_drive(WideView path) {
+    return path.size() >= 2 && path[1] == WCHAR(':');
 }
 
 // Turns every separator into '/' and converts to bytes.
@@ -24,18 +28,40 @@ std::string unix_separators(WideView path) {
     return bytes_from_utf16(copy);
 }
 
+bool folder_exists(const std::string &unix_path) {
+    std::size_t slash = unix_path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return true;
+    }
+    struct stat status;
+    std::string folder = slash == 0 ? std::string("/") : unix_path.substr(0, slash);
+    return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 } // namespace
 
+bool is_path_separator(WCHAR unit) {
+    return unit == WCHAR('\\') || unit == WCHAR('/');
+}
+
 std::optional<std::string> unix_path_of(WideView path) {
+    if (path == WIDE_LITERAL("\\\\?\\unix")) {
+        return std::string("/");
+    }
     if (starts_with(path, WIDE_LITERAL("\\\\?\\unix/"))) {
         return bytes_from_utf16(path.substr(8));
     }
     if (starts_with(path, WIDE_LITERAL("\\\\?\\"))) {
+        // Past the prefix only a drive can follow here: \\?\UNC\ names a
+        // share, which this system does not have.
         path.remove_prefix(4);
-    } else if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+        if (!is_drive(path)) {
+            return std::nullopt;
+        }
+    } else if (path.size() >= 2 && is_path_separator(path[0]) && is_path_separator(path[1])) {
         return std::nullopt;
     }
-    if (path.size() >= 2 && path[1] == WCHAR(':')) {
+    if (is_drive(path)) {
         if (path[0] != WCHAR('Z') && path[0] != WCHAR('z')) {
             return std::nullopt;
         }
@@ -43,24 +69,50 @@ std::optional<std::string> unix_path_of(WideView path) {
         // Z: alone, or Z:name, is relative to the drive's current directory,
         // which on this system is the current directory whenever it lies on
         // Z:, and it always does.
-        if (path.empty() || !is_separator(path[0])) {
+        if (path.empty() || !is_path_separator(path[0])) {
             return path.empty() ? std::string(".") : unix_separators(path);
         }
     }
     return unix_separators(path);
 }
 
-WideString windows_path_of(std::string_view unix_path) {
-    WideString path = WIDE_LITERAL("Z:");
-    WideString rest = utf16_from_bytes(unix_path);
-    for (WCHAR &unit : rest) {
+WideString windows_separators(std::string_view unix_path) {
+    WideString path = utf16_from_bytes(unix_path);
+    for (WCHAR &unit : path) {
         if (unit == WCHAR('/')) {
             unit = WCHAR('\\');
         }
     }
-    path += rest;
+    return path;
+}
+
+WideString windows_path_of(std::string_view unix_path) {
+    WideString path = WIDE_LITERAL("Z:") + windows_separators(unix_path);
     if (path.size() == 2) {
         path += WCHAR('\\');
     }
     return path;
+}
+
+DWORD path_error_of(int unix_error, const std::string &unix_path) {
+    switch (unix_error) {
+    case ENOENT:
+        return folder_exists(unix_path) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+        return ERROR_ACCESS_DENIED;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case ELOOP:
+        return ERROR_CANT_ACCESS_FILE;
+    case EMFILE:
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
 }

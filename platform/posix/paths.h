@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+bool is_path_separator(WCHAR unit);
+
 // The Unix path that a Windows path names: Z:\home\x is /home/x, \\?\Z:\x
 // is /x, \\?\unix/x is /x, a path without a drive stays relative to the
 // current directory (or the root, after a leading separator). Nothing for a
@@ -16,3 +18,11 @@ std::optional<std::string> unix_path_of(WideView windows_path);
 
 // The Z:\ form of an absolute Unix path: /home/x is Z:\home\x.
 WideString windows_path_of(std::string_view unix_path);
+
+// A Unix path converted with backslashes for its slashes: a/b is a\b.
+WideString windows_separators(std::string_view unix_path);
+
+// The Windows error for a failed lookup of `unix_path` with this errno: a
+// missing file is ERROR_FILE_NOT_FOUND, a missing folder on the way to it
+// ERROR_PATH_NOT_FOUND.
+DWORD path_error_of(int unix_error, const std::string &unix_path);

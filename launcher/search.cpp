@@ -1,0 +1,199 @@
+#include "launcher/search.h"
+
+#include "messages/messages.h"
+#include "platform/wide_text.h"
+#include "trace/render.h"
+#include "trace/trace.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr DWORD LIST_SIZE = 8192;
+// PATH goes after the ".;" that puts the current directory first.
+constexpr DWORD PATH_VALUE_SIZE = LIST_SIZE - 2;
+
+const WCHAR DEFAULT_SUFFIXES[] = WIDE_LITERAL(".bat;.com;.cmd;.exe");
+
+// The working texts of one search.
+struct Search {
+    WCHAR search_list[LIST_SIZE];
+    WCHAR file_part[MAX_PATH];
+    WCHAR suffix_list[LIST_SIZE];
+    BOOL has_extension;
+};
+
+// Writes `piece` at `point` in the candidate; false, with nothing written,
+// when the candidate would not fit in MAX_PATH units.
+bool put_piece(WCHAR *candidate, WCHAR *point, WideView piece) {
+    if (static_cast<std::size_t>(point - candidate) + piece.size() >= MAX_PATH) {
+        return false;
+    }
+    std::char_traits<WCHAR>::copy(point, piece.data(), piece.size());
+    point[piece.size()] = 0;
+    return true;
+}
+
+// A name with a directory is looked for in that directory only. False when
+// its full path does not fit, or yields no directory or a file part that
+// fits: such a name is not found.
+bool set_up_directory_name(const WCHAR *target, Search &search) {
+    DWORD length = GetFullPathNameW(target, LIST_SIZE, search.search_list, nullptr);
+    if (length == 0 || length >= LIST_SIZE) {
+        return false;
+    }
+    const WCHAR *last_backslash = wide_find_last(search.search_list, WCHAR('\\'));
+    if (last_backslash == nullptr || wide_length(last_backslash + 1) >= MAX_PATH) {
+        return false;
+    }
+    search.has_extension = wide_find(last_backslash + 1, WCHAR('.')) != nullptr;
+    wide_append(search.file_part, last_backslash + 1);
+    search.search_list[last_backslash + 1 - search.search_list] = 0;
+    return true;
+}
+
+// A bare name is looked for in the current directory, then along PATH.
+bool set_up_bare_name(const WCHAR *target, Search &search) {
+    WCHAR *path_value = wide_append(search.search_list, WIDE_LITERAL(".;"));
+    DWORD length = GetEnvironmentVariableW(WIDE_LITERAL("PATH"), path_value, PATH_VALUE_SIZE);
+    if (length == 0 || length >= PATH_VALUE_SIZE) {
+        search.search_list[1] = 0;
+    }
+    if (wide_length(target) >= MAX_PATH) {
+        return false;
+    }
+    search.has_extension = wide_find(target, WCHAR('.')) != nullptr;
+    wide_append(search.file_part, target);
+    return true;
+}
+
+void read_suffix_list(Search &search) {
+    DWORD length = GetEnvironmentVariableW(WIDE_LITERAL("PATHEXT"), search.suffix_list, LIST_SIZE);
+    if (length == 0 || length >= LIST_SIZE) {
+        wide_append(search.suffix_list, DEFAULT_SUFFIXES);
+    }
+}
+
+void trace_search(const Search &search) {
+    if (trace_class_enabled(trace_channel_tovik, TRACE_TRACE)) {
+        trace_log(TRACE_TRACE, &trace_channel_tovik, "search_path", "Searching in '%s' for '%s'\n",
+                  trace_wstr(search.search_list), trace_wstr(search.file_part));
+    }
+}
+
+// Moves the entry at `position` into `candidate` and returns where the next
+// one begins, or null after the last.
+// - A double quote flips the quote flag, which starts clear in each entry.
+// - The first ';' outside quotes ends the entry; a trailing ';' is followed
+//   by one more, empty entry.
+// An entry that would not fit is left out: `candidate` stays empty and
+// `fits` false.
+const WCHAR *take_entry(const WCHAR *position, WCHAR *candidate, bool &fits) {
+    const WCHAR *end = position;
+    bool quoted = false;
+    for (; *end != 0 && (quoted || *end != WCHAR(';')); ++end) {
+        quoted = *end == WCHAR('"') ? !quoted : quoted;
+    }
+    fits = put_piece(candidate, candidate, WideView(position, end - position));
+    return *end == WCHAR(';') ? end + 1 : nullptr;
+}
+
+// "C:\My;Dir" with its quotes is C:\My;Dir; quotes elsewhere stay.
+void remove_enclosing_quotes(WCHAR *candidate, WCHAR *entry) {
+    std::size_t length = wide_length(candidate);
+    if (length > 0 && candidate[length - 1] == WCHAR('"')) {
+        candidate[length - 1] = 0;
+    }
+    wide_append(entry, candidate[0] == WCHAR('"') ? candidate + 1 : candidate);
+}
+
+// The probe for any file of the name followed by a suffix, then each piece
+// of the suffix list, empty ones included.
+bool try_suffixes(const Search &search, WCHAR *candidate, WCHAR *suffix_point) {
+    WIN32_FIND_DATAW find_data;
+    if (!put_piece(candidate, suffix_point, WIDE_LITERAL(".*"))) {
+        return false;
+    }
+    HANDLE found = FindFirstFileW(candidate, &find_data);
+    if (found == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FindClose(found);
+    WideView rest(search.suffix_list);
+    for (;;) {
+        std::size_t separator = rest.find(WCHAR(';'));
+        if (put_piece(candidate, suffix_point, rest.substr(0, separator)) &&
+            GetFileAttributesW(candidate) != INVALID_FILE_ATTRIBUTES) {
+            return true;
+        }
+        if (separator == WideView::npos) {
+            return false;
+        }
+        rest.remove_prefix(separator + 1);
+    }
+}
+
+// Tests the file part in the directory held by `candidate`.
+bool try_directory(const Search &search, WCHAR *candidate) {
+    std::size_t length = wide_length(candidate);
+    bool has_backslash = length > 0 && candidate[length - 1] == WCHAR('\\');
+    if (!has_backslash && !put_piece(candidate, candidate + length, WIDE_LITERAL("\\"))) {
+        return false;
+    }
+    WCHAR *directory_end = candidate + wide_length(candidate);
+    if (!put_piece(candidate, directory_end, search.file_part)) {
+        return false;
+    }
+    WCHAR *suffix_point = directory_end + wide_length(search.file_part);
+    if (search.has_extension && GetFileAttributesW(candidate) != INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    return try_suffixes(search, candidate, suffix_point);
+}
+
+// Each entry of the search list in turn; true with the found path in
+// `candidate`.
+bool search_entries(const Search &search, WCHAR *candidate) {
+    const WCHAR *position = search.search_list;
+    while (position != nullptr) {
+        WCHAR entry[MAX_PATH] = {};
+        bool fits = false;
+        std::fill(candidate, candidate + MAX_PATH, WCHAR(0));
+        position = take_entry(position, candidate, fits);
+        if (!fits) {
+            continue;
+        }
+        remove_enclosing_quotes(candidate, entry);
+        // When nothing is written the candidate keeps the entry as it is;
+        // a full path that does not fit leaves the entry out.
+        if (GetFullPathNameW(entry, MAX_PATH, candidate, nullptr) >= MAX_PATH) {
+            continue;
+        }
+        if (try_directory(search, candidate)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+BOOL search_path(const WCHAR *target, LPWSTR *full_path) {
+    Search search{};
+    bool with_directory = wide_find_any(target, WIDE_LITERAL("/\\:")) != nullptr;
+    if (!(with_directory ? set_up_directory_name(target, search)
+                         : set_up_bare_name(target, search))) {
+        return FALSE;
+    }
+    read_suffix_list(search);
+    trace_search(search);
+    WCHAR candidate[MAX_PATH];
+    if (!search_entries(search, candidate)) {
+        return FALSE;
+    }
+    *full_path = wide_duplicate(candidate);
+    if (*full_path == nullptr) {
+        fatal_string_error(ERROR_OUTOFMEMORY, target);
+    }
+    return TRUE;
+}

@@ -1,0 +1,18 @@
+// Linux backend: handles that stand for a file descriptor, and writing to
+// them.
+#pragma once
+
+#include "platform/posix/handles.h"
+
+#include <cstddef>
+
+// The handle object of a standard stream.
+struct DescriptorHandle {
+    PosixHandle base;
+    int fd;
+};
+
+// Writes all `size` bytes to `fd`, across short writes and interruptions. A
+// reader that has gone away is a failure, not a signal that ends the
+// process. The Windows error of a failure, or ERROR_SUCCESS.
+DWORD write_all(int fd, const void *bytes, std::size_t size);

@@ -1,0 +1,89 @@
+// Linux backend: CreateFileW and GetFinalPathNameByHandleW, on descriptors
+// that name a file or folder.
+#include "platform/posix/handles.h"
+#include "platform/posix/paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+struct FileHandle {
+    PosixHandle base;
+    int descriptor;
+};
+
+void close_file(PosixHandle *self) {
+    auto *file = reinterpret_cast<FileHandle *>(self);
+    close(file->descriptor);
+    std::free(file);
+}
+
+HANDLE fail(DWORD error) {
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+}
+
+} // namespace
+
+// Nothing is ever read or written through these handles: they name a file,
+// so O_PATH opens it, and an execute-only program can be named too. Sharing,
+// security attributes and templates have no Unix counterpart and are
+// accepted without effect.
+HANDLE CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD, LPSECURITY_ATTRIBUTES,
+                   DWORD creation_disposition, DWORD flags_and_attributes, HANDLE) {
+    if ((desired_access & ~GENERIC_READ) != 0 || creation_disposition != OPEN_EXISTING) {
+        return fail(ERROR_NOT_SUPPORTED);
+    }
+    std::optional<std::string> path = unix_path_of(file_name);
+    if (!path) {
+        return fail(ERROR_PATH_NOT_FOUND);
+    }
+    int descriptor = open(path->c_str(), O_PATH | O_CLOEXEC);
+    if (descriptor < 0) {
+        return fail(path_error_of(errno, *path));
+    }
+    struct stat status;
+    bool folder = fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode);
+    // As on Windows, a folder opens only with backup semantics.
+    if (folder && (flags_and_attributes & FILE_FLAG_BACKUP_SEMANTICS) == 0) {
+        close(descriptor);
+        return fail(ERROR_ACCESS_DENIED);
+    }
+    auto *file = static_cast<FileHandle *>(std::malloc(sizeof(FileHandle)));
+    if (file == nullptr) {
+        close(descriptor);
+        return fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    *file = FileHandle{{HandleKind::file, close_file}, descriptor};
+    return file;
+}
+
+// Only the normalised form with a DOS drive exists here; other flags are
+// accepted and give that same form.
+DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR file_path, DWORD length, DWORD) {
+    PosixHandle *handle = posix_handle(file);
+    if (handle == nullptr || handle->kind != HandleKind::file) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    std::string link =
+        "/proc/self/fd/" + std::to_string(reinterpret_cast<FileHandle *>(handle)->descriptor);
+    char *real = realpath(link.c_str(), nullptr);
+    if (real == nullptr) {
+        SetLastError(path_error_of(errno, link));
+        return 0;
+    }
+    WideString final_path = WIDE_LITERAL("\\\\?\\") + windows_path_of(real);
+    std::free(real);
+    auto size = static_cast<DWORD>(final_path.size());
+    if (file_path == nullptr || size >= length) {
+        return size + 1;
+    }
+    std::char_traits<WCHAR>::copy(file_path, final_path.c_str(), final_path.size() + 1);
+    return size;
+}

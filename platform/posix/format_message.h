@@ -1,0 +1,9 @@
+// Linux backend: FormatMessageW for the system's error texts.
+#pragma once
+
+#include "platform/wide_text.h"
+
+// `text` with each "%1" replaced by `insert`. Other inserts stay as they
+// are written, so nothing beyond the first argument is ever read; with a
+// null `insert` every insert stays.
+WideString expand_first_insert(WideView text, const WCHAR *insert);

@@ -1,0 +1,146 @@
+// Linux backend: GetFullPathNameW, the Windows rules for an absolute path,
+// with drive Z: as the Unix root.
+#include "platform/posix/paths.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// An absolute path in the making: its root (Z:, C: or \\server\share)
+// without a trailing separator, then its components.
+struct PathParts {
+    WideString root;
+    std::vector<WideString> components;
+};
+
+// Adds the components of `rest`: "." stays, ".." leaves the last one, runs
+// of separators count as one.
+void add_components(PathParts &parts, WideView rest) {
+    while (!rest.empty()) {
+        std::size_t end = 0;
+        while (end < rest.size() && !is_path_separator(rest[end])) {
+            ++end;
+        }
+        WideView component = rest.substr(0, end);
+        rest.remove_prefix(end < rest.size() ? end + 1 : end);
+        if (component.empty() || component == WIDE_LITERAL(".")) {
+            continue;
+        }
+        if (component == WIDE_LITERAL("..")) {
+            if (!parts.components.empty()) {
+                parts.components.pop_back();
+            }
+            continue;
+        }
+        parts.components.emplace_back(component);
+    }
+}
+
+// The current directory, which always lies on Z:; false when it is gone.
+bool start_at_current_directory(PathParts &parts) {
+    char *current = getcwd(nullptr, 0);
+    if (current == nullptr) {
+        return false;
+    }
+    WideString directory = windows_path_of(current);
+    std::free(current);
+    parts.root = directory.substr(0, 2);
+    add_components(parts, WideView(directory).substr(2));
+    return true;
+}
+
+// \\server\share: the root that ".." cannot leave.
+WideView share_root_and_rest(WideView path, WideString &root) {
+    std::size_t end = 2;
+    for (int names = 0; names < 2 && end < path.size(); ++names) {
+        while (end < path.size() && !is_path_separator(path[end])) {
+            ++end;
+        }
+        if (names == 0 && end < path.size()) {
+            ++end;
+        }
+    }
+    root = WIDE_LITERAL("\\\\");
+    root += path.substr(2, end - 2);
+    for (WCHAR &unit : root) {
+        unit = unit == WCHAR('/') ? WCHAR('\\') : unit;
+    }
+    return path.substr(end);
+}
+
+// Splits `path` into its root and components by the Windows path types.
+bool parse_path(WideView path, PathParts &parts) {
+    bool leading_separator = is_path_separator(path[0]);
+    if (leading_separator && path.size() >= 2 && is_path_separator(path[1])) {
+        add_components(parts, share_root_and_rest(path, parts.root));
+        return true;
+    }
+    if (path.size() >= 2 && path[1] == WCHAR(':')) {
+        bool current_drive = path[0] == WCHAR('Z') || path[0] == WCHAR('z');
+        bool drive_relative = path.size() == 2 || !is_path_separator(path[2]);
+        // Z:name is relative to the current directory; another drive has no
+        // current directory here, so C:name starts at its root.
+        if (current_drive && drive_relative) {
+            if (!start_at_current_directory(parts)) {
+                return false;
+            }
+        } else {
+            parts.root = path.substr(0, 2);
+        }
+        add_components(parts, path.substr(2));
+        return true;
+    }
+    if (leading_separator) {
+        parts.root = WIDE_LITERAL("Z:");
+    } else if (!start_at_current_directory(parts)) {
+        return false;
+    }
+    add_components(parts, path);
+    return true;
+}
+
+WideString joined(const PathParts &parts, bool trailing_separator) {
+    WideString path = parts.root;
+    for (const WideString &component : parts.components) {
+        path += WCHAR('\\');
+        path += component;
+    }
+    if (parts.components.empty() || trailing_separator) {
+        path += WCHAR('\\');
+    }
+    return path;
+}
+
+} // namespace
+
+DWORD GetFullPathNameW(LPCWSTR file_name, DWORD buffer_length, LPWSTR buffer, LPWSTR *file_part) {
+    if (file_name == nullptr || file_name[0] == 0) {
+        SetLastError(file_name == nullptr ? ERROR_INVALID_PARAMETER : ERROR_INVALID_NAME);
+        return 0;
+    }
+    WideView name(file_name);
+    WideString full;
+    PathParts parts;
+    // A \\?\ path is taken as written, as Windows does.
+    if (name.substr(0, 4) == WIDE_LITERAL("\\\\?\\")) {
+        full = name;
+    } else if (parse_path(name, parts)) {
+        full = joined(parts, is_path_separator(name.back()));
+    } else {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
+    auto length = static_cast<DWORD>(full.size());
+    if (buffer == nullptr || length >= buffer_length) {
+        return length + 1;
+    }
+    std::char_traits<WCHAR>::copy(buffer, full.c_str(), full.size() + 1);
+    if (file_part != nullptr) {
+        std::size_t last = full.find_last_of(WCHAR('\\'));
+        *file_part = last + 1 == full.size() ? nullptr : buffer + last + 1;
+    }
+    return length;
+}

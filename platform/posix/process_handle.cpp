@@ -1,0 +1,120 @@
+// Linux backend: process and thread handles, and waiting for a process.
+#include "platform/posix/process_handle.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void close_process(PosixHandle *self) {
+    auto *process = static_cast<ProcessHandle *>(self);
+    if (process->pidfd >= 0) {
+        close(process->pidfd);
+    }
+    std::free(process);
+}
+
+void close_thread(PosixHandle *self) {
+    std::free(self);
+}
+
+// A signal N gives 128 + N, as a Unix shell reports it.
+DWORD exit_code_of(const siginfo_t &info) {
+    return info.si_code == CLD_EXITED ? static_cast<DWORD>(info.si_status)
+                                      : 128 + static_cast<DWORD>(info.si_status);
+}
+
+// Reaps an ended child and keeps its code. A process that is not our child
+// cannot be reaped here and its code is unknown: it counts as 0.
+void collect_exit_code(ProcessHandle &process) {
+    siginfo_t info{};
+    int result = 0;
+    do {
+        result = waitid(P_PID, static_cast<id_t>(process.pid), &info, WEXITED);
+    } while (result != 0 && errno == EINTR);
+    process.exit_code = result == 0 ? exit_code_of(info) : 0;
+    process.ended = true;
+}
+
+// Milliseconds left until `deadline`, for poll.
+int remaining_ms(Clock::time_point deadline) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+bool pidfd_readable(int pidfd, int timeout_ms) {
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        pollfd entry{pidfd, POLLIN, 0};
+        int ready = poll(&entry, 1, timeout_ms < 0 ? -1 : remaining_ms(deadline));
+        if (ready >= 0 || errno != EINTR) {
+            return ready > 0;
+        }
+    }
+}
+
+// Without a pidfd (the kernel ran out of descriptors) the child is polled.
+bool child_ended(pid_t pid, int timeout_ms) {
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        siginfo_t info{};
+        int result = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if ((result == 0 && info.si_pid != 0) || (result != 0 && errno != EINTR)) {
+            return true;
+        }
+        if (timeout_ms >= 0 && Clock::now() >= deadline) {
+            return false;
+        }
+        timespec pause{0, 5000000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+} // namespace
+
+HANDLE make_process_handle(pid_t pid) {
+    auto *process = static_cast<ProcessHandle *>(std::malloc(sizeof(ProcessHandle)));
+    if (process == nullptr) {
+        return nullptr;
+    }
+    *process =
+        ProcessHandle{{HandleKind::process, close_process}, pid, pidfd_open(pid, 0), false, 0};
+    return process;
+}
+
+HANDLE make_thread_handle(pid_t tid) {
+    auto *thread = static_cast<ThreadHandle *>(std::malloc(sizeof(ThreadHandle)));
+    if (thread == nullptr) {
+        return nullptr;
+    }
+    *thread = ThreadHandle{{HandleKind::thread, close_thread}, tid};
+    return thread;
+}
+
+ProcessHandle *process_of(HANDLE handle) {
+    auto *process = handle_object<ProcessHandle>(handle, HandleKind::process);
+    if (process == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+    }
+    return process;
+}
+
+bool wait_for_process(ProcessHandle &process, int timeout_ms) {
+    if (process.ended) {
+        return true;
+    }
+    bool ended = process.pidfd >= 0 ? pidfd_readable(process.pidfd, timeout_ms)
+                                    : child_ended(process.pid, timeout_ms);
+    if (ended) {
+        collect_exit_code(process);
+    }
+    return ended;
+}

@@ -1,0 +1,114 @@
+// Linux backend: ShellExecuteExW, the shell's "open": programs start
+// directly, documents and URLs open in the desktop's applications.
+#include "platform/posix/paths.h"
+#include "platform/posix/process_handle.h"
+#include "platform/posix/shell_desktop.h"
+#include "platform/posix/shell_program.h"
+#include "platform/posix/shell_target.h"
+#include "platform/posix/utf.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// What hInstApp holds after a success: any value above 32.
+constexpr ULONG_PTR OPENED = 33;
+
+bool is_open_verb(const WCHAR *verb) {
+    if (verb == nullptr || verb[0] == 0) {
+        return true;
+    }
+    WideView text(verb);
+    if (text.size() != 4) {
+        return false;
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        WCHAR unit = text[i] >= 'A' && text[i] <= 'Z' ? WCHAR(text[i] + 32) : text[i];
+        if (unit != WIDE_LITERAL("open")[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The Unix form of lpDirectory: empty when none is given; false when it
+// names no directory.
+bool working_directory(const WCHAR *given, std::string &directory) {
+    if (given == nullptr || given[0] == 0) {
+        return true;
+    }
+    std::optional<std::string> path = unix_path_of(given);
+    struct stat status {};
+    if (!path || stat(path->c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return false;
+    }
+    directory = *path;
+    return true;
+}
+
+DWORD system_error_of(DWORD shell_error) {
+    switch (shell_error) {
+    case SE_ERR_FNF:
+        return ERROR_FILE_NOT_FOUND;
+    case SE_ERR_PNF:
+        return ERROR_PATH_NOT_FOUND;
+    case SE_ERR_ACCESSDENIED:
+        return ERROR_ACCESS_DENIED;
+    case SE_ERR_OOM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case ERROR_BAD_FORMAT:
+        return ERROR_BAD_EXE_FORMAT;
+    case SE_ERR_DLLNOTFOUND:
+        return ERROR_DLL_NOT_FOUND;
+    default:
+        return ERROR_NO_ASSOCIATION;
+    }
+}
+
+// Opens the file; 0 or the shell's error number. The child, if any, goes
+// to `child`.
+DWORD open_file(const SHELLEXECUTEINFOW &exec_info, pid_t *child) {
+    if (!is_open_verb(exec_info.lpVerb)) {
+        return SE_ERR_NOASSOC;
+    }
+    std::string directory;
+    if (!working_directory(exec_info.lpDirectory, directory)) {
+        return SE_ERR_PNF;
+    }
+    WideView file = exec_info.lpFile == nullptr ? WideView() : WideView(exec_info.lpFile);
+    ShellTarget target = classify_target(file, directory);
+    if (target.error != 0) {
+        return target.error;
+    }
+    bool by_class = (exec_info.fMask & SEE_MASK_CLASSNAME) != 0;
+    if (target.kind == ShellTargetKind::program && !by_class) {
+        return start_program(target.location, exec_info.lpParameters, directory, child);
+    }
+    // A desktop application takes files, not a parameter string.
+    std::string entry;
+    if (by_class && exec_info.lpClass != nullptr) {
+        entry = bytes_from_utf16(exec_info.lpClass);
+    }
+    bool waitable = (exec_info.fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
+    return open_in_application(target, entry, directory, waitable, child);
+}
+
+} // namespace
+
+// SEE_MASK_FLAG_NO_UI, SEE_MASK_FLAG_DDEWAIT, SEE_MASK_NO_CONSOLE, nShow
+// and hwnd have no meaning here: there are no dialogs, no DDE, no console
+// windows and no window states to choose.
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {
+    pid_t child = 0;
+    DWORD error = open_file(*exec_info, &child);
+    bool keep_process =
+        error == 0 && child != 0 && (exec_info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
+    exec_info->hProcess = keep_process ? make_process_handle(child) : nullptr;
+    exec_info->hInstApp =
+        reinterpret_cast<HINSTANCE>(error == 0 ? OPENED : static_cast<ULONG_PTR>(error));
+    if (error != 0) {
+        SetLastError(system_error_of(error));
+        return FALSE;
+    }
+    return TRUE;
+}

@@ -1,0 +1,200 @@
+// Linux backend: telling programs, documents and URLs apart for the shell's
+// "open".
+#include "platform/posix/shell_target.h"
+
+#include "platform/posix/paths.h"
+#include "platform/posix/utf.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+char lower(char letter) {
+    return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter + 32) : letter;
+}
+
+bool is_scheme_letter(WCHAR unit, bool first) {
+    bool alpha = (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z');
+    bool other = (unit >= '0' && unit <= '9') || unit == '+' || unit == '-' || unit == '.';
+    return alpha || (!first && other);
+}
+
+// The lower-case scheme of "scheme://...". One letter is a drive, not a
+// scheme.
+std::optional<std::string> url_scheme(WideView file) {
+    std::size_t end = file.find(WIDE_LITERAL("://"));
+    if (end == WideView::npos || end < 2) {
+        return std::nullopt;
+    }
+    std::string scheme;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (!is_scheme_letter(file[i], i == 0)) {
+            return std::nullopt;
+        }
+        scheme += lower(static_cast<char>(file[i]));
+    }
+    return scheme;
+}
+
+int hex_value(char digit) {
+    if (digit >= '0' && digit <= '9') {
+        return digit - '0';
+    }
+    digit = lower(digit);
+    return digit >= 'a' && digit <= 'f' ? digit - 'a' + 10 : -1;
+}
+
+// The local path of a file URL: file:///a%20b is /a b. Nothing for another
+// host, which this system cannot reach.
+std::optional<std::string> file_url_path(const std::string &url) {
+    std::size_t path_start = url.find('/', 7);
+    std::string host = url.substr(7, path_start == std::string::npos ? path_start : path_start - 7);
+    if (path_start == std::string::npos || (!host.empty() && host != "localhost")) {
+        return std::nullopt;
+    }
+    std::string path;
+    for (std::size_t i = path_start; i < url.size(); ++i) {
+        int high = i + 2 < url.size() && url[i] == '%' ? hex_value(url[i + 1]) : -1;
+        int low = high >= 0 ? hex_value(url[i + 2]) : -1;
+        if (low >= 0) {
+            path += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            path += url[i];
+        }
+    }
+    return path;
+}
+
+std::string current_directory() {
+    char *directory = getcwd(nullptr, 0);
+    std::string result = directory == nullptr ? std::string(".") : std::string(directory);
+    std::free(directory);
+    return result;
+}
+
+std::string absolute_path(const std::string &path, const std::string &directory) {
+    if (!path.empty() && path[0] == '/') {
+        return path;
+    }
+    std::string base = directory.empty() ? current_directory() : directory;
+    if (base[0] != '/') {
+        base = current_directory() + "/" + base;
+    }
+    return base + "/" + path;
+}
+
+bool is_program(const std::string &path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
+}
+
+// Why `path` cannot be opened, as a shell error number; 0 when it can.
+DWORD open_error(const std::string &path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0) {
+        return 0;
+    }
+    switch (errno) {
+    case ENOENT: {
+        std::string parent = path.substr(0, path.find_last_of('/') + 1);
+        return stat(parent.c_str(), &status) == 0 ? SE_ERR_FNF : SE_ERR_PNF;
+    }
+    case ENOTDIR:
+        return SE_ERR_PNF;
+    case EACCES:
+        return SE_ERR_ACCESSDENIED;
+    case ENOMEM:
+        return SE_ERR_OOM;
+    default:
+        return SE_ERR_FNF;
+    }
+}
+
+// A program of that name in a directory of the Unix PATH; an empty entry
+// is the current directory.
+std::optional<std::string> program_on_path(const std::string &name) {
+    const char *value = std::getenv("PATH");
+    std::string list = value == nullptr ? std::string() : std::string(value);
+    std::size_t start = 0;
+    while (value != nullptr && start <= list.size()) {
+        std::size_t end = list.find(':', start);
+        std::string entry = list.substr(start, end == std::string::npos ? end : end - start);
+        std::string candidate = absolute_path(name, entry.empty() ? current_directory() : entry);
+        if (is_program(candidate)) {
+            return candidate;
+        }
+        start = end == std::string::npos ? list.size() + 1 : end + 1;
+    }
+    return std::nullopt;
+}
+
+// "cmd.exe", the default target, in any letter case.
+bool names_command_interpreter(WideView file) {
+    static const char NAME[] = "cmd.exe";
+    if (file.size() != sizeof NAME - 1) {
+        return false;
+    }
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        if (file[i] > 0x7F || lower(static_cast<char>(file[i])) != NAME[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The user's shell stands in for the command interpreter.
+std::string user_shell() {
+    const char *shell = std::getenv("SHELL");
+    return shell != nullptr && shell[0] == '/' ? std::string(shell) : std::string("/bin/sh");
+}
+
+ShellTarget classify_path(const std::string &path, const std::string &directory, bool bare) {
+    std::string absolute = absolute_path(path, directory);
+    DWORD error = open_error(absolute);
+    if (error == 0) {
+        return {is_program(absolute) ? ShellTargetKind::program : ShellTargetKind::document,
+                absolute,
+                {},
+                0};
+    }
+    if (bare) {
+        if (std::optional<std::string> found = program_on_path(path)) {
+            return {ShellTargetKind::program, *found, {}, 0};
+        }
+    }
+    return {ShellTargetKind::document, absolute, {}, error};
+}
+
+} // namespace
+
+ShellTarget classify_target(WideView file, const std::string &directory) {
+    if (std::optional<std::string> scheme = url_scheme(file)) {
+        std::string url = bytes_from_utf16(file);
+        if (*scheme != "file") {
+            return {ShellTargetKind::url, url, *scheme, 0};
+        }
+        std::optional<std::string> path = file_url_path(url);
+        return path ? classify_path(*path, directory, false)
+                    : ShellTarget{ShellTargetKind::document, url, {}, SE_ERR_PNF};
+    }
+    std::optional<std::string> path = unix_path_of(file);
+    if (!path) {
+        return {ShellTargetKind::document, bytes_from_utf16(file), {}, SE_ERR_PNF};
+    }
+    if (path->empty()) {
+        return {ShellTargetKind::document, *path, {}, SE_ERR_FNF};
+    }
+    bool bare = file.find_first_of(WIDE_LITERAL("/\\:")) == WideView::npos;
+    ShellTarget target = classify_path(*path, directory, bare);
+    if (target.error == SE_ERR_FNF && names_command_interpreter(file)) {
+        return {ShellTargetKind::program, user_shell(), {}, 0};
+    }
+    return target;
+}

@@ -1,0 +1,190 @@
+// Linux backend: CreateProcessW. The command line is split back into argv by
+// the Windows runtime's rules and the program is started with posix_spawn;
+// no shell ever reads the command line.
+#include "platform/posix/attributes.h"
+#include "platform/posix/binary_type.h"
+#include "platform/posix/command_line.h"
+#include "platform/posix/paths.h"
+#include "platform/posix/priority.h"
+#include "platform/posix/process_error.h"
+#include "platform/posix/process_handle.h"
+#include "platform/posix/utf.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+BOOL fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
+// The child's argv. The program name, which names the program as a Windows
+// path, becomes its Unix path, so that programs that read argv[0] find
+// themselves.
+std::vector<std::string> child_arguments(LPCWSTR application_name, LPCWSTR command_line) {
+    std::vector<WideString> wide = command_line != nullptr
+                                       ? split_command_line(command_line)
+                                       : std::vector<WideString>{application_name};
+    std::vector<std::string> arguments;
+    for (const WideString &argument : wide) {
+        arguments.push_back(bytes_from_utf16(argument));
+    }
+    if (std::optional<std::string> program = unix_path_of(wide[0])) {
+        arguments[0] = *program;
+    }
+    return arguments;
+}
+
+std::vector<char *> pointers_to(std::vector<std::string> &strings) {
+    std::vector<char *> pointers;
+    for (std::string &text : strings) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// The machine that the attribute list forces, or 0.
+WORD forced_machine(const STARTUPINFOW &startup_info, DWORD creation_flags) {
+    if ((creation_flags & EXTENDED_STARTUPINFO_PRESENT) == 0) {
+        return 0;
+    }
+    LPPROC_THREAD_ATTRIBUTE_LIST list =
+        reinterpret_cast<const STARTUPINFOEXW &>(startup_info).lpAttributeList;
+    const ProcThreadAttribute *entry =
+        list == nullptr ? nullptr : find_attribute(list, PROC_THREAD_ATTRIBUTE_MACHINE_TYPE);
+    return entry == nullptr ? 0 : *static_cast<const WORD *>(entry->value);
+}
+
+// ERROR_SUCCESS when the image at `path` runs as `machine`.
+DWORD check_machine(const std::string &path, WORD machine) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return error_from_errno(errno);
+    }
+    WORD image = image_machine(fd);
+    close(fd);
+    if (image == 0) {
+        return ERROR_BAD_EXE_FORMAT;
+    }
+    return image == machine ? ERROR_SUCCESS : ERROR_EXE_MACHINE_TYPE_MISMATCH;
+}
+
+// The working directory, held open so that a missing one cannot be mistaken
+// for a missing program when the start fails; -1 when it cannot be opened.
+int open_directory(LPCWSTR current_directory) {
+    std::optional<std::string> path = unix_path_of(current_directory);
+    return path ? open(path->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+}
+
+// Starts the child; returns 0 or the errno of the failure. What the child
+// gets besides its argv:
+// - without inherited handles only descriptors 0, 1 and 2;
+// - CREATE_NEW_CONSOLE: a session and process group of its own, so that the
+//   terminal's Ctrl+C does not reach it.
+// The window show state, the console title and the 16-bit VDM flags have no
+// meaning here and are accepted without effect.
+int spawn_child(const std::string &path, std::vector<std::string> &arguments, BOOL inherit_handles,
+                DWORD creation_flags, int directory, pid_t &pid) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    if (directory >= 0) {
+        posix_spawn_file_actions_addfchdir_np(&actions, directory);
+    }
+    if (!inherit_handles) {
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    }
+    if ((creation_flags & CREATE_NEW_CONSOLE) != 0) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    }
+    std::vector<char *> argv = pointers_to(arguments);
+    int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return error;
+}
+
+// Fills in the handles of the started child; a child whose handles cannot
+// be made is ended, since nobody could wait for it.
+BOOL hand_over(pid_t pid, LPPROCESS_INFORMATION process_information) {
+    HANDLE process = make_process_handle(pid);
+    HANDLE thread = make_thread_handle(pid);
+    if (process == nullptr || thread == nullptr) {
+        CloseHandle(process);
+        CloseHandle(thread);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    *process_information =
+        PROCESS_INFORMATION{process, thread, static_cast<DWORD>(pid), static_cast<DWORD>(pid)};
+    return TRUE;
+}
+
+} // namespace
+
+// The security attributes have no meaning here and are accepted unread.
+BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
+                    LPSECURITY_ATTRIBUTES /*process_attributes*/,
+                    LPSECURITY_ATTRIBUTES /*thread_attributes*/, BOOL inherit_handles,
+                    DWORD creation_flags, LPVOID environment, LPCWSTR current_directory,
+                    LPSTARTUPINFOW startup_info, LPPROCESS_INFORMATION process_information) {
+    if ((application_name == nullptr && command_line == nullptr) || startup_info == nullptr ||
+        process_information == nullptr) {
+        return fail(ERROR_INVALID_PARAMETER);
+    }
+    // The command always hands its own environment on; another is not
+    // supported here.
+    if (environment != nullptr) {
+        return fail(ERROR_NOT_SUPPORTED);
+    }
+    bool extended = (creation_flags & EXTENDED_STARTUPINFO_PRESENT) != 0;
+    std::optional<int> nice;
+    if ((extended && startup_info->cb != sizeof(STARTUPINFOEXW)) ||
+        !nice_of_flags(creation_flags, nice)) {
+        return fail(ERROR_INVALID_PARAMETER);
+    }
+    std::vector<std::string> arguments = child_arguments(application_name, command_line);
+    std::optional<std::string> path =
+        application_name != nullptr ? unix_path_of(application_name) : arguments[0];
+    if (!path) {
+        return fail(ERROR_PATH_NOT_FOUND);
+    }
+    if (WORD machine = forced_machine(*startup_info, creation_flags); machine != 0) {
+        if (DWORD error = check_machine(*path, machine); error != ERROR_SUCCESS) {
+            return fail(error);
+        }
+    }
+    int directory = -1;
+    if (current_directory != nullptr && (directory = open_directory(current_directory)) < 0) {
+        return fail(ERROR_DIRECTORY);
+    }
+    pid_t pid = 0;
+    int error = spawn_child(*path, arguments, inherit_handles, creation_flags, directory, pid);
+    if (directory >= 0) {
+        close(directory);
+    }
+    if (error != 0) {
+        return fail(error_from_errno(error));
+    }
+    // posix_spawn cannot set a nice value: it is set as soon as the child
+    // exists, so the child's first instructions may run at the old one.
+    if (nice) {
+        set_nice(pid, *nice);
+    }
+    return hand_over(pid, process_information);
+}

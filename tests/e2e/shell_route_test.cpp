@@ -1,0 +1,234 @@
+// The shell route on real runs: documents and URLs open in the desktop's
+// default applications, made the probe by a temporary XDG configuration.
+#include "tests/support/run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+const std::string LAUNCH_FAILED = "Application could not be started, or no application "
+                                  "associated with the specified file.\nShellExecuteEx failed: ";
+
+const char MIME_PACKAGE[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
+  <mime-type type="text/plain"><glob pattern="*.txt"/></mime-type>
+  <mime-type type="application/x-tovik-orphan"><glob pattern="*.orphan"/></mime-type>
+</mime-info>
+)";
+
+std::string desktop_entry(const std::string &exec, const std::string &types) {
+    return "[Desktop Entry]\nType=Application\nName=tovik test\nExec=" + exec +
+           "\nMimeType=" + types + "\n";
+}
+
+// The Z:\ form of an absolute Unix path.
+std::string windows_form(std::string path) {
+    for (char &byte : path) {
+        byte = byte == '/' ? '\\' : byte;
+    }
+    return "Z:" + path;
+}
+
+class ShellRoute : public ::testing::Test {
+  protected:
+    std::string root = make_temp_dir();
+    std::string report = root + "/report";
+    RunOptions options;
+
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        std::string data = root + "/data";
+        fs::create_directories(data + "/mime/packages");
+        fs::create_directories(data + "/applications");
+        fs::create_directories(root + "/config");
+        fs::create_directories(root + "/none");
+        fs::create_directories(root + "/folder");
+        write_file(data + "/mime/packages/tovik-test.xml", MIME_PACKAGE);
+        ASSERT_EQ(run_command({"update-mime-database", data + "/mime"}).exit_code, 0);
+        std::string probe = PROBE_BINARY;
+        write_file(data + "/applications/tovik-probe.desktop",
+                   desktop_entry(probe + " %f", "text/plain;inode/directory;"));
+        write_file(data + "/applications/tovik-url.desktop",
+                   desktop_entry(probe + " --url %u", "x-scheme-handler/tovikprobe;"));
+        write_file(data + "/applications/tovik-class.desktop",
+                   desktop_entry(probe + " --class %f", ""));
+        write_file(root + "/config/mimeapps.list",
+                   "[Default Applications]\ntext/plain=tovik-probe.desktop\n"
+                   "inode/directory=tovik-probe.desktop\n"
+                   "x-scheme-handler/tovikprobe=tovik-url.desktop\n");
+        write_file(root + "/doc.txt", "text\n");
+        write_file(root + "/doc.orphan", "text\n");
+        options.cwd = root;
+        options.set_env = {{"XDG_DATA_HOME", data},
+                           {"XDG_CONFIG_HOME", root + "/config"},
+                           {"XDG_DATA_DIRS", root + "/none"},
+                           {"XDG_CONFIG_DIRS", root + "/none"},
+                           {"XDG_RUNTIME_DIR", root},
+                           {"PROBE_REPORT", report},
+                           {"LC_ALL", "C"}};
+        options.unset_env = {"DISPLAY",
+                             "WAYLAND_DISPLAY",
+                             "DBUS_SESSION_BUS_ADDRESS",
+                             "XDG_CURRENT_DESKTOP",
+                             "PATHEXT",
+                             "LANG",
+                             "LC_MESSAGES"};
+        options.timeout_ms = 10000;
+    }
+
+    void TearDown() override {
+        std::filesystem::remove_all(root);
+    }
+
+    // The arguments the probe was started with, after its own name.
+    std::vector<std::string> handler_arguments() {
+        EXPECT_TRUE(wait_for_file(report)) << "no handler was started";
+        if (!file_exists(report)) {
+            return {};
+        }
+        std::vector<std::string> args = read_probe_report(report).args;
+        return std::vector<std::string>(args.begin() + 1, args.end());
+    }
+
+    // A script that starts the probe with a marker before its own arguments.
+    void write_script(const std::string &path, const std::string &marker) {
+        write_file(path,
+                   "#!/bin/sh\nexec " + std::string(PROBE_BINARY) + " " + marker + " \"$@\"\n",
+                   0755);
+    }
+};
+
+TEST_F(ShellRoute, ADocumentReachesTheDefaultHandlerAsOneAbsolutePath) {
+    struct Case {
+        std::string target;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"doc.txt", root + "/doc.txt"},
+        {windows_form(root + "/doc.txt"), root + "/doc.txt"},
+        {"file://" + root + "/doc.txt", root + "/doc.txt"},
+        {"folder", root + "/folder"},
+        {"tovikprobe://a/b?c", "tovikprobe://a/b?c"},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove(report);
+        RunResult result = run_tovik({c.target, "-ignored"}, options);
+        EXPECT_EQ(result.exit_code, 0) << c.target << "\n" << result.out;
+        std::vector<std::string> args = handler_arguments();
+        ASSERT_FALSE(args.empty()) << c.target;
+        EXPECT_EQ(args.back(), c.expected) << c.target;
+        EXPECT_EQ(args.size(), c.target.find("://") == 0 ? 1u : args.size()) << c.target;
+    }
+}
+
+TEST_F(ShellRoute, AScriptStartsDirectlyWithItsParameters) {
+    write_script(root + "/script", "script");
+    RunResult result = run_tovik({"script", "a", "b c", "-v", "\"q\""}, options);
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_EQ(handler_arguments(), (std::vector<std::string>{"script", "a", "b c", "-v", "\"q\""}));
+}
+
+TEST_F(ShellRoute, TheCommandInterpreterIsTheUserShell) {
+    write_script(root + "/fake-shell", "shell");
+    options.set_env["SHELL"] = root + "/fake-shell";
+    RunResult result = run_tovik({"cmd.exe", "x"}, options);
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_EQ(handler_arguments(), (std::vector<std::string>{"shell", "x"}));
+}
+
+// The directory name holds a ';', which the program search splits, so only
+// the shell's own retry can find x with a suffix there.
+TEST_F(ShellRoute, ThePathextRetryOpensTheFirstCandidateThatOpens) {
+    struct Case {
+        std::string pathext;
+        std::vector<std::string> expected;
+    };
+    std::string folder = root + "/a;b";
+    std::filesystem::create_directory(folder);
+    write_file(folder + "/x.txt", "text\n");
+    write_file(folder + "/x.orphan", "text\n");
+    write_script(folder + "/x.sh", "script");
+    const Case cases[] = {
+        {".none;.txt", {folder + "/x.txt"}},
+        {".orphan;.txt", {folder + "/x.txt"}},
+        {";;.txt;", {folder + "/x.txt"}},
+        {".txt;.sh", {folder + "/x.txt"}},
+        {".sh;.txt", {"script"}},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove(report);
+        options.set_env["PATHEXT"] = c.pathext;
+        RunResult result = run_tovik({"a;b/x"}, options);
+        EXPECT_EQ(result.exit_code, 0) << c.pathext << "\n" << result.out;
+        EXPECT_EQ(handler_arguments(), c.expected) << c.pathext;
+    }
+}
+
+TEST_F(ShellRoute, AFailedOpenNamesThePlainNameWithTheFirstError) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::string> pathext;
+        std::string out;
+    };
+    std::string missing = root + "/none.txt";
+    std::filesystem::create_directory(root + "/a;b");
+    write_file(root + "/a;b/x.txt", "text\n");
+    const Case cases[] = {
+        {{"a;b/x"}, std::nullopt, "The file a;b/x cannot be found.\n"},
+        {{"a;b/x"}, ";;", "The file a;b/x cannot be found.\n"},
+        {{"a;b/y"}, ".sh;.txt", "The file a;b/y cannot be found.\n"},
+        {{"missing"}, ".orphan;.txt", "The file missing cannot be found.\n"},
+        {{missing}, std::nullopt, "The file " + missing + " cannot be found.\n"},
+        {{root + "/no/x.txt"}, std::nullopt, "The path " + root + "/no/x.txt cannot be found.\n"},
+        {{"doc.orphan"},
+         ".txt",
+         "No application is set to open " + windows_form(root + "/doc.orphan") + ".\n"},
+    };
+    for (const Case &c : cases) {
+        RunOptions run = options;
+        if (c.pathext) {
+            run.set_env["PATHEXT"] = *c.pathext;
+        }
+        RunResult result = run_tovik(c.arguments, run);
+        EXPECT_EQ(result.exit_code, 1) << c.arguments[0];
+        EXPECT_EQ(result.out, LAUNCH_FAILED + c.out) << c.arguments[0];
+        EXPECT_FALSE(file_exists(report)) << c.arguments[0];
+    }
+}
+
+TEST_F(ShellRoute, WaitingForAHandlerEndsWithItsExitCode) {
+    options.set_env["PROBE_EXIT"] = "300";
+    options.set_env["PROBE_SLEEP_MS"] = "200";
+    RunResult result = run_tovik({"/wait", "doc.txt"}, options);
+    EXPECT_EQ(result.exit_code, 300 & 0xFF) << result.out;
+    EXPECT_TRUE(file_exists(report));
+}
+
+TEST_F(ShellRoute, AClassNamesTheApplicationEntryThatOpens) {
+    struct Case {
+        std::string entry;
+        std::string target;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"tovik-class", root + "/doc.orphan", {"--class", root + "/doc.orphan"}},
+        {"tovik-class.desktop", "doc.txt", {"--class", root + "/doc.txt"}},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove(report);
+        RunResult result = run_tovik({"/progIDOpen", c.entry, c.target}, options);
+        EXPECT_EQ(result.exit_code, 0) << c.entry << "\n" << result.out;
+        EXPECT_EQ(handler_arguments(), c.expected) << c.entry;
+    }
+}
+
+TEST_F(ShellRoute, AnUnknownClassIsNoAssociation) {
+    RunResult result = run_tovik({"/progIDOpen", "tovik-nothing", "doc.txt"}, options);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, LAUNCH_FAILED + "No application is set to open " +
+                              windows_form(root + "/doc.txt") + ".\n");
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include "platform/windows_api.h"
+#include "tests/unit/scratch_tree.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+HANDLE open_name(const std::u16string &name, DWORD flags = FILE_FLAG_BACKUP_SEMANTICS) {
+    return CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, flags, nullptr);
+}
+
+std::u16string final_path_of(HANDLE file) {
+    WCHAR buffer[1000];
+    DWORD length = GetFinalPathNameByHandleW(file, buffer, 1000, 0);
+    return std::u16string(buffer, length);
+}
+
+class FileHandleTest : public testing::Test {
+  protected:
+    ScratchTree tree = make_scratch_tree();
+    void SetUp() override {
+        make_path(tree.root, "docs/notes.txt");
+        make_path(tree.root, "bin/");
+        symlink((tree.root + "/docs/notes.txt").c_str(), (tree.root + "/bin/link").c_str());
+        symlink((tree.root + "/docs").c_str(), (tree.root + "/folder-link").c_str());
+    }
+};
+
+TEST_F(FileHandleTest, FinalPathResolvesLinks) {
+    // name opened -> its final path ('@' is the tree's Z:\ form)
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"\\\\?\\unix@/docs/notes.txt", u"\\\\?\\@\\docs\\notes.txt"},
+        {u"\\\\?\\unix@/bin/link", u"\\\\?\\@\\docs\\notes.txt"},
+        {u"\\\\?\\unix@/folder-link/./notes.txt", u"\\\\?\\@\\docs\\notes.txt"},
+        {u"\\\\?\\unix@/docs", u"\\\\?\\@\\docs"},
+        {u"\\\\?\\unix/", u"\\\\?\\Z:\\"},
+        {u"@\\bin\\link", u"\\\\?\\@\\docs\\notes.txt"},
+    };
+    std::u16string unix_root(tree.root.begin(), tree.root.end());
+    for (const auto &[name, expected] : cases) {
+        std::u16string opened = name.substr(0, 8) == u"\\\\?\\unix"
+                                    ? u"\\\\?\\unix" + with_root(name.substr(8), unix_root)
+                                    : with_root(name, tree.windows);
+        HANDLE file = open_name(opened);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << utf8_of(opened);
+        EXPECT_EQ(final_path_of(file), with_root(expected, tree.windows));
+        EXPECT_EQ(CloseHandle(file), TRUE);
+    }
+}
+
+TEST_F(FileHandleTest, NeededSizeWhenTheBufferIsTooSmall) {
+    HANDLE file = open_name(u"\\\\?\\unix" + std::u16string(tree.root.begin(), tree.root.end()) +
+                            u"/docs");
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::u16string expected = u"\\\\?\\" + tree.windows + u"\\docs";
+    auto length = static_cast<DWORD>(expected.size());
+    WCHAR buffer[200] = u"untouched";
+    EXPECT_EQ(GetFinalPathNameByHandleW(file, buffer, length, 0), length + 1);
+    EXPECT_EQ(std::u16string(buffer), u"untouched");
+    EXPECT_EQ(GetFinalPathNameByHandleW(file, buffer, length + 1, 0), length);
+    EXPECT_EQ(std::u16string(buffer), expected);
+    CloseHandle(file);
+}
+
+TEST_F(FileHandleTest, OpenFailuresAsWindowsErrors) {
+    std::u16string unix_root(tree.root.begin(), tree.root.end());
+    // name, flags -> error
+    const std::tuple<std::u16string, DWORD, DWORD> cases[] = {
+        {u"\\\\?\\unix" + unix_root + u"/missing.txt", FILE_FLAG_BACKUP_SEMANTICS,
+         ERROR_FILE_NOT_FOUND},
+        {u"\\\\?\\unix" + unix_root + u"/missing/x.txt", FILE_FLAG_BACKUP_SEMANTICS,
+         ERROR_PATH_NOT_FOUND},
+        {u"\\\\?\\unix" + unix_root + u"/docs", 0, ERROR_ACCESS_DENIED},
+        {u"C:\\Windows", FILE_FLAG_BACKUP_SEMANTICS, ERROR_PATH_NOT_FOUND},
+    };
+    for (const auto &[name, flags, error] : cases) {
+        EXPECT_EQ(open_name(name, flags), INVALID_HANDLE_VALUE) << utf8_of(name);
+        EXPECT_EQ(GetLastError(), error) << utf8_of(name);
+    }
+    EXPECT_EQ(GetFinalPathNameByHandleW(INVALID_HANDLE_VALUE, nullptr, 0, 0), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+struct AttributeCase {
+    std::u16string name; // '@' is the tree's Z:\ form
+    DWORD attributes;
+    DWORD error; // when the attributes are INVALID_FILE_ATTRIBUTES
+};
+
+TEST_F(FileHandleTest, FileAttributesFromTheFileStatus) {
+    make_path(tree.root, "docs/locked.txt");
+    chmod((tree.root + "/docs/locked.txt").c_str(), 0444);
+    symlink("nowhere", (tree.root + "/bin/dangling").c_str());
+    const AttributeCase cases[] = {
+        {u"@\\docs\\notes.txt", FILE_ATTRIBUTE_NORMAL, 0},
+        {u"@\\docs\\locked.txt", FILE_ATTRIBUTE_READONLY, 0},
+        {u"@\\docs", FILE_ATTRIBUTE_DIRECTORY, 0},
+        {u"@\\docs\\", FILE_ATTRIBUTE_DIRECTORY, 0},
+        {u"@/folder-link", FILE_ATTRIBUTE_DIRECTORY, 0},
+        {u"@\\bin\\link", FILE_ATTRIBUTE_NORMAL, 0},
+        {u"@\\bin\\dangling", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND},
+        {u"@\\docs\\missing", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND},
+        {u"@\\missing\\x", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
+        {u"C:\\x", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
+    };
+    for (const AttributeCase &row : cases) {
+        std::u16string name = with_root(row.name, tree.windows);
+        EXPECT_EQ(GetFileAttributesW(name.c_str()), row.attributes) << utf8_of(name);
+        if (row.attributes == INVALID_FILE_ATTRIBUTES) {
+            EXPECT_EQ(GetLastError(), row.error) << utf8_of(name);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "platform/posix/find_file.h"
+#include "tests/unit/scratch_tree.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WildcardCase {
+    std::u16string pattern;
+    std::u16string name;
+    bool matches;
+};
+
+const WildcardCase WILDCARD_CASES[] = {
+    {u"run.*", u"run.txt", true},
+    {u"run.*", u"run", true},
+    {u"run.*", u"run.tar.gz", true},
+    {u"run.*", u"runner", false},
+    {u"run.*", u"Run.txt", false},
+    {u"my.tool.*", u"my.tool.exe", true},
+    {u"my.tool.*", u"my.tool", true},
+    {u"*.*", u"README", true},
+    {u"*", u"", true},
+    {u"*", u"anything", true},
+    {u"a*b*c", u"aXbYbZc", true},
+    {u"a*b*c", u"aXbYbZ", false},
+    {u"?", u"x", true},
+    {u"?", u"", false},
+    {u"?", u"xy", false},
+    {u"t??l", u"tool", true},
+    {u"t??l", u"tol", false},
+    {u"tool", u"tool", true},
+    {u"tool", u"TOOL", false},
+    {u"**x", u"x", true},
+    {u"*.exe", u"tool.exe.bak", false},
+    {u".*", u".bat", true},
+    {u".*", u"bat", false},
+    {u"", u"", true},
+};
+
+TEST(FindFileTest, WindowsWildcardRules) {
+    for (const WildcardCase &row : WILDCARD_CASES) {
+        EXPECT_EQ(name_matches_pattern(row.pattern, row.name), row.matches)
+            << utf8_of(row.pattern) << " / " << utf8_of(row.name);
+    }
+}
+
+struct FindCase {
+    std::u16string pattern; // '@' is the tree's Z:\ form
+    std::u16string found;   // empty: nothing matches
+    DWORD error;            // when nothing matches
+};
+
+TEST(FindFileTest, FindsTheFirstMatchingEntryOfAFolder) {
+    ScratchTree tree = make_scratch_tree();
+    make_path(tree.root, "bin/run.txt");
+    make_path(tree.root, "bin/only.exe/");
+    const FindCase cases[] = {
+        {u"@\\bin\\run.*", u"run.txt", 0},
+        {u"@/bin/only.*", u"only.exe", 0},
+        {u"@\\bin\\nothing.*", u"", ERROR_FILE_NOT_FOUND},
+        {u"@\\bin\\RUN.*", u"", ERROR_FILE_NOT_FOUND},
+        {u"@\\missing\\run.*", u"", ERROR_PATH_NOT_FOUND},
+        {u"@\\bin\\run.txt\\x.*", u"", ERROR_PATH_NOT_FOUND},
+        {u"@\\bin\\", u"", ERROR_FILE_NOT_FOUND},
+        {u"C:\\bin\\run.*", u"", ERROR_PATH_NOT_FOUND},
+    };
+    for (const FindCase &row : cases) {
+        std::u16string pattern = with_root(row.pattern, tree.windows);
+        WIN32_FIND_DATAW data;
+        HANDLE found = FindFirstFileW(pattern.c_str(), &data);
+        if (row.found.empty()) {
+            EXPECT_EQ(found, INVALID_HANDLE_VALUE) << utf8_of(pattern);
+            EXPECT_EQ(GetLastError(), row.error) << utf8_of(pattern);
+            continue;
+        }
+        ASSERT_NE(found, INVALID_HANDLE_VALUE) << utf8_of(pattern);
+        EXPECT_EQ(std::u16string(data.cFileName), row.found);
+        EXPECT_EQ(FindClose(found), TRUE);
+    }
+}
+
+TEST(FindFileTest, ReportsWhatItFound) {
+    ScratchTree tree = make_scratch_tree();
+    make_path(tree.root, "bin/folder.d/");
+    write_file(tree.root + "/bin/data.txt", "12345");
+    WIN32_FIND_DATAW data;
+    HANDLE found = FindFirstFileW((tree.windows + u"\\bin\\data.*").c_str(), &data);
+    ASSERT_NE(found, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(data.nFileSizeLow, 5u);
+    EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    FindClose(found);
+    found = FindFirstFileW((tree.windows + u"\\bin\\folder.*").c_str(), &data);
+    ASSERT_NE(found, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+    FindClose(found);
+}
+
+TEST(FindFileTest, RelativePatternsUseTheCurrentDirectory) {
+    ScratchTree tree = make_scratch_tree();
+    make_path(tree.root, "tool.exe");
+    ScopedDirectory inside(tree.root);
+    for (const char16_t *pattern : {u"tool.*", u"Z:tool.*", u".\\tool.*"}) {
+        WIN32_FIND_DATAW data;
+        HANDLE found = FindFirstFileW(pattern, &data);
+        ASSERT_NE(found, INVALID_HANDLE_VALUE) << utf8_of(pattern);
+        EXPECT_EQ(std::u16string(data.cFileName), u"tool.exe");
+        FindClose(found);
+    }
+}
+
+TEST(FindFileTest, FindCloseRefusesOtherHandles) {
+    EXPECT_EQ(FindClose(INVALID_HANDLE_VALUE), FALSE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+} // namespace

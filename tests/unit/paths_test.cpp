@@ -1,0 +1,76 @@
+#include "platform/posix/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+struct UnixPathCase {
+    std::u16string windows;
+    std::optional<std::string> unix_path;
+};
+
+const UnixPathCase UNIX_PATH_CASES[] = {
+    {u"Z:\\home\\user\\notes.txt", "/home/user/notes.txt"},
+    {u"z:/home/user", "/home/user"},
+    {u"Z:\\", "/"},
+    {u"Z:", "."},
+    {u"Z:bin\\tool", "bin/tool"},
+    {u"\\usr\\bin", "/usr/bin"},
+    {u"bin\\tool", "bin/tool"},
+    {u"\\\\?\\Z:\\home\\x", "/home/x"},
+    {u"\\\\?\\unix/home/x", "/home/x"},
+    {u"\\\\?\\unix", "/"},
+    {u"\\\\?\\UNC\\server\\share\\x", std::nullopt},
+    {u"\\\\server\\share\\x", std::nullopt},
+    {u"C:\\Windows", std::nullopt},
+    {u"Z:\\caf\u00e9\\\xdcff", "/caf\xc3\xa9/\xff"},
+};
+
+TEST(PathsTest, UnixPathOfAWindowsPath) {
+    for (const UnixPathCase &row : UNIX_PATH_CASES) {
+        EXPECT_EQ(unix_path_of(row.windows), row.unix_path) << row.unix_path.value_or("none");
+    }
+}
+
+struct WindowsPathCase {
+    std::string unix_path;
+    std::u16string windows;
+};
+
+const WindowsPathCase WINDOWS_PATH_CASES[] = {
+    {"/", u"Z:\\"},
+    {"/home/user", u"Z:\\home\\user"},
+    {"/opt/a;b/", u"Z:\\opt\\a;b\\"},
+    {"/tmp/\xff", u"Z:\\tmp\\\xdcff"},
+};
+
+TEST(PathsTest, WindowsPathOfAUnixPath) {
+    for (const WindowsPathCase &row : WINDOWS_PATH_CASES) {
+        EXPECT_EQ(windows_path_of(row.unix_path), row.windows) << row.unix_path;
+        EXPECT_EQ(unix_path_of(windows_path_of(row.unix_path)), row.unix_path);
+    }
+}
+
+struct ErrorCase {
+    int unix_error;
+    std::string path;
+    DWORD expected;
+};
+
+const ErrorCase ERROR_CASES[] = {
+    {ENOENT, "/tmp/no-such-file", ERROR_FILE_NOT_FOUND},
+    {ENOENT, "/no-such-folder/file", ERROR_PATH_NOT_FOUND},
+    {ENOTDIR, "/etc/passwd/x", ERROR_PATH_NOT_FOUND},
+    {EACCES, "/root/x", ERROR_ACCESS_DENIED},
+    {ENAMETOOLONG, "/x", ERROR_FILENAME_EXCED_RANGE},
+};
+
+TEST(PathsTest, WindowsErrorOfAFailedLookup) {
+    for (const ErrorCase &row : ERROR_CASES) {
+        EXPECT_EQ(path_error_of(row.unix_error, row.path), row.expected) << row.path;
+    }
+}
+
+} // namespace

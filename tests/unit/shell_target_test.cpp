@@ -1,0 +1,129 @@
+#include "platform/posix/shell_target.h"
+
+#include "platform/posix/paths.h"
+#include "platform/posix/utf.h"
+#include "tests/support/run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+struct ScopedVariable {
+    std::string name;
+    std::optional<std::string> old;
+    ScopedVariable(std::string variable, const char *value) : name(std::move(variable)) {
+        if (const char *current = std::getenv(name.c_str())) {
+            old = current;
+        }
+        value == nullptr ? unsetenv(name.c_str()) : setenv(name.c_str(), value, 1);
+    }
+    ~ScopedVariable() {
+        old ? setenv(name.c_str(), old->c_str(), 1) : unsetenv(name.c_str());
+    }
+};
+
+const char *kind_name(ShellTargetKind kind) {
+    switch (kind) {
+    case ShellTargetKind::program:
+        return "program";
+    case ShellTargetKind::document:
+        return "document";
+    case ShellTargetKind::url:
+        return "url";
+    }
+    return "?";
+}
+
+class ShellTargetTest : public ::testing::Test {
+  protected:
+    std::string root = make_temp_dir();
+    std::string bin = root + "/bin";
+    ScopedVariable path{"PATH", nullptr};
+    ScopedVariable shell{"SHELL", "/bin/tovik-test-shell"};
+
+    void SetUp() override {
+        std::filesystem::create_directory(bin);
+        write_file(root + "/doc.txt", "text\n");
+        write_file(root + "/run.sh", "#!/bin/sh\n", 0755);
+        write_file(root + "/a b.txt", "text\n");
+        write_file(bin + "/tool", "#!/bin/sh\n", 0755);
+        write_file(bin + "/plain", "text\n");
+        setenv("PATH", bin.c_str(), 1);
+    }
+
+    void TearDown() override {
+        std::filesystem::remove_all(root);
+    }
+
+    ShellTarget classify(const std::string &file, const std::string &directory = "") {
+        return classify_target(utf16_from_bytes(file), directory);
+    }
+
+    std::string windows(const std::string &unix_path) {
+        return bytes_from_utf16(windows_path_of(unix_path));
+    }
+};
+
+TEST_F(ShellTargetTest, TellsProgramsDocumentsAndUrlsApart) {
+    struct Case {
+        std::string file;
+        std::string directory;
+        ShellTargetKind kind;
+        std::string location;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {windows(root + "/doc.txt"), "", ShellTargetKind::document, root + "/doc.txt", 0},
+        {windows(root + "/run.sh"), "", ShellTargetKind::program, root + "/run.sh", 0},
+        {windows(root), "", ShellTargetKind::document, root, 0},
+        {"doc.txt", root, ShellTargetKind::document, root + "/doc.txt", 0},
+        {"run.sh", root, ShellTargetKind::program, root + "/run.sh", 0},
+        {"tool", root, ShellTargetKind::program, bin + "/tool", 0},
+        {"plain", root, ShellTargetKind::document, root + "/plain", SE_ERR_FNF},
+        {windows(root + "/none.txt"), "", ShellTargetKind::document, root + "/none.txt",
+         SE_ERR_FNF},
+        {windows(root + "/no/none.txt"), "", ShellTargetKind::document, root + "/no/none.txt",
+         SE_ERR_PNF},
+        {windows(root + "/doc.txt/x"), "", ShellTargetKind::document, root + "/doc.txt/x",
+         SE_ERR_PNF},
+        {"C:\\doc.txt", "", ShellTargetKind::document, "C:\\doc.txt", SE_ERR_PNF},
+        {"", "", ShellTargetKind::document, "", SE_ERR_FNF},
+        {"https://example.org/a?b", "", ShellTargetKind::url, "https://example.org/a?b", 0},
+        {"Mailto+X://y", "", ShellTargetKind::url, "Mailto+X://y", 0},
+        {"file://" + root + "/a%20b.txt", "", ShellTargetKind::document, root + "/a b.txt", 0},
+        {"file://localhost" + root + "/doc.txt", "", ShellTargetKind::document, root + "/doc.txt",
+         0},
+        {"file://" + root + "/none", "", ShellTargetKind::document, root + "/none", SE_ERR_FNF},
+        {"file://elsewhere/doc.txt", "", ShellTargetKind::document, "file://elsewhere/doc.txt",
+         SE_ERR_PNF},
+        {"cmd.exe", root, ShellTargetKind::program, "/bin/tovik-test-shell", 0},
+        {"CMD.EXE", root, ShellTargetKind::program, "/bin/tovik-test-shell", 0},
+        {"cmd", root, ShellTargetKind::document, root + "/cmd", SE_ERR_FNF},
+    };
+    for (const Case &c : cases) {
+        ShellTarget target = classify(c.file, c.directory);
+        EXPECT_STREQ(kind_name(target.kind), kind_name(c.kind)) << c.file;
+        EXPECT_EQ(target.location, c.location) << c.file;
+        EXPECT_EQ(target.error, c.error) << c.file;
+    }
+}
+
+TEST_F(ShellTargetTest, UrlSchemesAreLowerCase) {
+    EXPECT_EQ(classify("HTTPS://example.org").scheme, "https");
+}
+
+TEST_F(ShellTargetTest, ACommandInterpreterOnDiskIsPreferredToTheUserShell) {
+    write_file(root + "/cmd.exe", "#!/bin/sh\n", 0755);
+    EXPECT_EQ(classify("cmd.exe", root).location, root + "/cmd.exe");
+}
+
+TEST_F(ShellTargetTest, WithoutShellTheInterpreterIsBinSh) {
+    ScopedVariable no_shell{"SHELL", nullptr};
+    EXPECT_EQ(classify("cmd.exe", root).location, "/bin/sh");
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+#!/usr/bin/env python3
+"""Checks the Windows build of tovik without running it.
+
+Usage: inspect_exe.py TOVIK_EXE TABLE.json...
+
+The executable must be a PE32+ console program for x86-64 that imports only
+from system libraries, and its string table must hold block 7 (ids 96 to
+111) in exactly the languages of the given tables, with ids 101, 103 and
+104 equal to the generator's texts and no other id. Prints what it found;
+exits with 1 and one line per fault when something is wrong.
+"""
+import fnmatch
+import pathlib
+import struct
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "messages"))
+import generate_table  # noqa: E402
+
+PE32_PLUS_MAGIC = 0x20B
+MACHINE_AMD64 = 0x8664
+SUBSYSTEM_CONSOLE = 3
+DIRECTORY_IMPORT = 1
+DIRECTORY_RESOURCE = 2
+DIRECTORY_DELAY_IMPORT = 13
+RT_STRING = 6
+MESSAGE_BLOCK = 7  # ids 96 to 111
+STRINGS_PER_BLOCK = 16
+
+SYSTEM_LIBRARIES = (
+    "kernel32.dll",
+    "user32.dll",
+    "shell32.dll",
+    "ntdll.dll",
+    "msvcrt.dll",
+    "ucrtbase.dll",
+    "api-ms-win-crt-*.dll",
+)
+# What the command cannot do without: its messages and the shell route.
+REQUIRED_IMPORTS = (("user32.dll", "LoadStringW"), ("shell32.dll", "ShellExecuteExW"))
+
+
+class Image:
+    def __init__(self, data):
+        self.data = data
+        if data[:2] != b"MZ":
+            raise ValueError("no MZ header")
+        pe = self.u32(0x3C)
+        if data[pe : pe + 4] != b"PE\0\0":
+            raise ValueError("no PE signature")
+        coff = pe + 4
+        self.machine = self.u16(coff)
+        section_count = self.u16(coff + 2)
+        optional_size = self.u16(coff + 16)
+        optional = coff + 20
+        self.magic = self.u16(optional)
+        self.subsystem = self.u16(optional + 68)
+        directory_count = self.u32(optional + 108)
+        self.directories = [
+            (self.u32(optional + 112 + 8 * i), self.u32(optional + 116 + 8 * i))
+            for i in range(directory_count)
+        ]
+        table = optional + optional_size
+        self.sections = []
+        for i in range(section_count):
+            at = table + 40 * i
+            virtual_size, virtual_address, raw_size, raw_offset = struct.unpack_from(
+                "<IIII", data, at + 8
+            )
+            self.sections.append((virtual_address, max(virtual_size, raw_size), raw_offset))
+
+    def u16(self, offset):
+        return struct.unpack_from("<H", self.data, offset)[0]
+
+    def u32(self, offset):
+        return struct.unpack_from("<I", self.data, offset)[0]
+
+    def u64(self, offset):
+        return struct.unpack_from("<Q", self.data, offset)[0]
+
+    def offset(self, rva):
+        for virtual_address, size, raw_offset in self.sections:
+            if virtual_address <= rva < virtual_address + size:
+                return raw_offset + rva - virtual_address
+        raise ValueError(f"RVA {rva:#x} lies in no section")
+
+    def directory(self, index):
+        return self.directories[index] if index < len(self.directories) else (0, 0)
+
+    def c_string(self, rva):
+        start = self.offset(rva)
+        return self.data[start : self.data.index(b"\0", start)].decode("ascii")
+
+
+def imported_functions(image, thunk_rva):
+    names = []
+    at = image.offset(thunk_rva)
+    while (entry := image.u64(at)) != 0:
+        # The high bit marks an import by ordinal, which has no name.
+        names.append(f"#{entry & 0xFFFF}" if entry >> 63 else image.c_string((entry & 0x7FFFFFFF) + 2))
+        at += 8
+    return names
+
+
+def imports(image):
+    """Each imported library (lower case) with the names taken from it."""
+    found = {}
+    rva, _ = image.directory(DIRECTORY_IMPORT)
+    at = image.offset(rva) if rva else None
+    while at is not None:
+        lookup, _, _, name, address = struct.unpack_from("<IIIII", image.data, at)
+        if name == 0:
+            break
+        found.setdefault(image.c_string(name).lower(), []).extend(
+            imported_functions(image, lookup or address)
+        )
+        at += 20
+    rva, _ = image.directory(DIRECTORY_DELAY_IMPORT)
+    at = image.offset(rva) if rva else None
+    while at is not None:
+        _, name, _, _, names, _, _, _ = struct.unpack_from("<8I", image.data, at)
+        if name == 0:
+            break
+        found.setdefault(image.c_string(name).lower(), []).extend(imported_functions(image, names))
+        at += 32
+    return found
+
+
+def resource_entries(image, base, offset):
+    """The (id or name, is directory, offset) entries of one resource directory."""
+    at = base + offset
+    named, numbered = image.u16(at + 12), image.u16(at + 14)
+    entries = []
+    for i in range(named + numbered):
+        key, target = struct.unpack_from("<II", image.data, at + 16 + 8 * i)
+        name = f"name@{key & 0x7FFFFFFF:#x}" if key >> 31 else key
+        entries.append((name, bool(target >> 31), target & 0x7FFFFFFF))
+    return entries
+
+
+def string_blocks(image):
+    """{block id: {LANGID: bytes of the block}} of the string table."""
+    rva, _ = image.directory(DIRECTORY_RESOURCE)
+    if rva == 0:
+        return {}
+    base = image.offset(rva)
+    blocks = {}
+    for type_id, _, type_offset in resource_entries(image, base, 0):
+        if type_id != RT_STRING:
+            continue
+        for block, _, block_offset in resource_entries(image, base, type_offset):
+            for langid, _, data_offset in resource_entries(image, base, block_offset):
+                data_rva, size = struct.unpack_from("<II", image.data, base + data_offset)
+                start = image.offset(data_rva)
+                blocks.setdefault(block, {})[langid] = image.data[start : start + size]
+    return blocks
+
+
+def block_strings(block):
+    """The 16 texts of a string block: each a length in units, then the units."""
+    texts, at = [], 0
+    for _ in range(STRINGS_PER_BLOCK):
+        (length,) = struct.unpack_from("<H", block, at)
+        at += 2
+        texts.append(block[at : at + 2 * length].decode("utf-16-le", "surrogatepass"))
+        at += 2 * length
+    return texts
+
+
+def is_system_library(name):
+    return any(fnmatch.fnmatch(name, pattern) for pattern in SYSTEM_LIBRARIES)
+
+
+def check_header(image, faults):
+    if image.magic != PE32_PLUS_MAGIC:
+        faults.append(f"optional header magic {image.magic:#x}, not PE32+ ({PE32_PLUS_MAGIC:#x})")
+    if image.machine != MACHINE_AMD64:
+        faults.append(f"machine {image.machine:#x}, not x86-64 ({MACHINE_AMD64:#x})")
+    if image.subsystem != SUBSYSTEM_CONSOLE:
+        faults.append(f"subsystem {image.subsystem}, not console ({SUBSYSTEM_CONSOLE})")
+
+
+def check_imports(image, faults):
+    found = imports(image)
+    for library in sorted(found):
+        print(f"imports {library}: {len(found[library])} names")
+        if not is_system_library(library):
+            faults.append(f"imports from {library}, which is not a system library")
+    for library, function in REQUIRED_IMPORTS:
+        if function not in found.get(library, []):
+            faults.append(f"does not import {function} from {library}")
+
+
+def check_messages(image, tables, faults):
+    blocks = string_blocks(image)
+    if set(blocks) != {MESSAGE_BLOCK}:
+        faults.append(f"string blocks {sorted(blocks)}, expected only [{MESSAGE_BLOCK}]")
+    languages = blocks.get(MESSAGE_BLOCK, {})
+    missing = sorted(set(tables) - set(languages))
+    extra = sorted(set(languages) - set(tables))
+    if missing or extra:
+        faults.append(
+            "languages missing: "
+            + " ".join(f"{langid:#06x}" for langid in missing)
+            + "; unexpected: "
+            + " ".join(f"{langid:#06x}" for langid in extra)
+        )
+    first_id = (MESSAGE_BLOCK - 1) * STRINGS_PER_BLOCK
+    for langid in sorted(set(tables) & set(languages)):
+        texts = block_strings(languages[langid])
+        for index, text in enumerate(texts):
+            message_id = str(first_id + index)
+            if message_id in generate_table.MESSAGE_IDS:
+                expected = generate_table.resolve_text(tables, langid, message_id)
+                if text != expected:
+                    faults.append(f"{langid:#06x}/{message_id}: text differs from the table")
+            elif text:
+                faults.append(f"{langid:#06x}/{message_id}: unexpected string")
+    print(f"string block {MESSAGE_BLOCK}: {len(languages)} languages")
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    with open(sys.argv[1], "rb") as executable:
+        image = Image(executable.read())
+    tables = generate_table.load_tables(sys.argv[2:])
+    faults = []
+    check_header(image, faults)
+    check_imports(image, faults)
+    check_messages(image, tables, faults)
+    for fault in faults:
+        print(f"inspect_exe: {sys.argv[1]}: {fault}", file=sys.stderr)
+    if faults:
+        sys.exit(1)
+    print(f"{sys.argv[1]}: ok")
+
+
+if __name__ == "__main__":
+    main()
