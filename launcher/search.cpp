@@ -34,9 +34,9 @@ bool put_piece(WCHAR *candidate, WCHAR *point, WideView piece) {
     return true;
 }
 
-// A name with a directory is looked for in that directory only. False when
-// its full path does not fit, or yields no directory or a file part that
-// fits: such a name is not found.
+// A name with a directory is looked for in that directory only. It is not
+// found at all when its full path does not fit the search list, holds no
+// backslash, or ends in a file part too long for a candidate.
 bool set_up_directory_name(const WCHAR *target, Search &search) {
     DWORD length = GetFullPathNameW(target, LIST_SIZE, search.search_list, nullptr);
     if (length == 0 || length >= LIST_SIZE) {

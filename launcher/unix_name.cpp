@@ -19,16 +19,19 @@ LPWSTR allocate_text(DWORD size, const WCHAR *target) {
 }
 
 // The final path of the open file, in `name` when it fits, else in a new
-// buffer of the size asked for: a name that is not translated would give the
-// launch a folder that does not exist.
+// buffer of the size asked for: a name left untranslated would give the
+// launch a folder that does not exist. A failure is a name that cannot be
+// translated.
 LPWSTR final_path_of(HANDLE file, LPWSTR name, DWORD size, const WCHAR *target) {
     DWORD result = GetFinalPathNameByHandleW(file, name, size, 0);
     if (result > size) {
-        name = allocate_text(result, target);
-        result = GetFinalPathNameByHandleW(file, name, result, 0);
+        std::free(name);
+        size = result;
+        name = allocate_text(size, target);
+        result = GetFinalPathNameByHandleW(file, name, size, 0);
     }
     CloseHandle(file);
-    if (result == 0 || wide_length(name) != result) {
+    if (result == 0 || result >= size) {
         fatal_string(MSG_UNIX_NAME_FAILED);
     }
     return name;

@@ -1,7 +1,7 @@
 // Linux backend: module handles, and entry points found among the global symbols.
-#include "platform/posix/utf.h"
 #include "platform/windows_api.h"
 
+#include <cstddef>
 #include <dlfcn.h>
 
 namespace {
@@ -15,21 +15,18 @@ HMODULE module_handle(char &module) {
     return reinterpret_cast<HMODULE>(&module);
 }
 
+// Module names compare without regard to case, as on Windows.
 bool is_system_library(const WCHAR *name) {
-    std::string bytes = bytes_from_utf16(name);
     static const char SYSTEM_NAME[] = "ntdll.dll";
-    if (bytes.size() != sizeof SYSTEM_NAME - 1) {
-        return false;
-    }
-    // Module names compare without regard to case, as on Windows.
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        char lower =
-            bytes[i] >= 'A' && bytes[i] <= 'Z' ? static_cast<char>(bytes[i] + 32) : bytes[i];
-        if (lower != SYSTEM_NAME[i]) {
+    std::size_t i = 0;
+    for (; name[i] != 0 && SYSTEM_NAME[i] != 0; ++i) {
+        WCHAR unit =
+            name[i] >= u'A' && name[i] <= u'Z' ? static_cast<WCHAR>(name[i] + 32) : name[i];
+        if (unit != static_cast<WCHAR>(SYSTEM_NAME[i])) {
             return false;
         }
     }
-    return true;
+    return name[i] == 0 && SYSTEM_NAME[i] == 0;
 }
 
 } // namespace

@@ -105,14 +105,13 @@ DWORD path_error_of(int unix_error, const std::string &unix_path) {
         return ERROR_ACCESS_DENIED;
     case ENAMETOOLONG:
         return ERROR_FILENAME_EXCED_RANGE;
-    case ELOOP:
-        return ERROR_CANT_ACCESS_FILE;
     case EMFILE:
     case ENFILE:
         return ERROR_TOO_MANY_OPEN_FILES;
     case ENOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
     default:
-        return ERROR_GEN_FAILURE;
+        // Links that loop, input and output errors and the like.
+        return ERROR_CANT_ACCESS_FILE;
     }
 }

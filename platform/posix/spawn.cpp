@@ -89,6 +89,15 @@ int open_directory(LPCWSTR current_directory) {
     return path ? open(path->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
 }
 
+struct SpawnRequest {
+    const char *path;
+    char *const *argv;
+    BOOL inherit_handles;
+    DWORD creation_flags;
+    int directory; // -1 for the current one
+    pid_t pid;
+};
+
 // Starts the child; returns 0 or the errno of the failure. What the child
 // gets besides its argv:
 // - without inherited handles only descriptors 0, 1 and 2;
@@ -96,23 +105,23 @@ int open_directory(LPCWSTR current_directory) {
 //   terminal's Ctrl+C does not reach it.
 // The window show state, the console title and the 16-bit VDM flags have no
 // meaning here and are accepted without effect.
-int spawn_child(const std::string &path, std::vector<std::string> &arguments, BOOL inherit_handles,
-                DWORD creation_flags, int directory, pid_t &pid) {
+int spawn_child(void *context) {
+    auto *request = static_cast<SpawnRequest *>(context);
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
-    if (directory >= 0) {
-        posix_spawn_file_actions_addfchdir_np(&actions, directory);
+    if (request->directory >= 0) {
+        posix_spawn_file_actions_addfchdir_np(&actions, request->directory);
     }
-    if (!inherit_handles) {
+    if (!request->inherit_handles) {
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     }
-    if ((creation_flags & CREATE_NEW_CONSOLE) != 0) {
+    if ((request->creation_flags & CREATE_NEW_CONSOLE) != 0) {
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     }
-    std::vector<char *> argv = pointers_to(arguments);
-    int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+    int error =
+        posix_spawn(&request->pid, request->path, &actions, &attributes, request->argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return error;
@@ -173,18 +182,16 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
     if (current_directory != nullptr && (directory = open_directory(current_directory)) < 0) {
         return fail(ERROR_DIRECTORY);
     }
-    pid_t pid = 0;
-    int error = spawn_child(*path, arguments, inherit_handles, creation_flags, directory, pid);
+    std::vector<char *> argv = pointers_to(arguments);
+    SpawnRequest request{path->c_str(), argv.data(), inherit_handles, creation_flags, directory, 0};
+    // A priority class is set on the thread that starts the child, which
+    // the child inherits before it runs anything.
+    int error = nice ? call_at_nice(*nice, spawn_child, &request) : spawn_child(&request);
     if (directory >= 0) {
         close(directory);
     }
     if (error != 0) {
         return fail(error_from_errno(error));
     }
-    // posix_spawn cannot set a nice value: it is set as soon as the child
-    // exists, so the child's first instructions may run at the old one.
-    if (nice) {
-        set_nice(pid, *nice);
-    }
-    return hand_over(pid, process_information);
+    return hand_over(request.pid, process_information);
 }

@@ -8,6 +8,8 @@
 
 namespace {
 
+const std::string NO_ASSOCIATION = "No application is set to open ";
+const std::string OR_FAILED = ", or the system failed to open it.\n";
 const std::string LAUNCH_FAILED = "Application could not be started, or no application "
                                   "associated with the specified file.\nShellExecuteEx failed: ";
 
@@ -100,26 +102,24 @@ class ShellRoute : public ::testing::Test {
     }
 };
 
+// The parameters are not handed on: a desktop application takes files.
 TEST_F(ShellRoute, ADocumentReachesTheDefaultHandlerAsOneAbsolutePath) {
     struct Case {
         std::string target;
-        std::string expected;
+        std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"doc.txt", root + "/doc.txt"},
-        {windows_form(root + "/doc.txt"), root + "/doc.txt"},
-        {"file://" + root + "/doc.txt", root + "/doc.txt"},
-        {"folder", root + "/folder"},
-        {"tovikprobe://a/b?c", "tovikprobe://a/b?c"},
+        {"doc.txt", {root + "/doc.txt"}},
+        {windows_form(root + "/doc.txt"), {root + "/doc.txt"}},
+        {"file://" + root + "/doc.txt", {root + "/doc.txt"}},
+        {"folder", {root + "/folder"}},
+        {"tovikprobe://a/b?c", {"--url", "tovikprobe://a/b?c"}},
     };
     for (const Case &c : cases) {
         std::filesystem::remove(report);
         RunResult result = run_tovik({c.target, "-ignored"}, options);
         EXPECT_EQ(result.exit_code, 0) << c.target << "\n" << result.out;
-        std::vector<std::string> args = handler_arguments();
-        ASSERT_FALSE(args.empty()) << c.target;
-        EXPECT_EQ(args.back(), c.expected) << c.target;
-        EXPECT_EQ(args.size(), c.target.find("://") == 0 ? 1u : args.size()) << c.target;
+        EXPECT_EQ(handler_arguments(), c.expected) << c.target;
     }
 }
 
@@ -136,6 +136,30 @@ TEST_F(ShellRoute, TheCommandInterpreterIsTheUserShell) {
     RunResult result = run_tovik({"cmd.exe", "x"}, options);
     EXPECT_EQ(result.exit_code, 0) << result.out;
     EXPECT_EQ(handler_arguments(), (std::vector<std::string>{"shell", "x"}));
+}
+
+// A relative name is looked for in the working directory, which the
+// handler starts in.
+TEST_F(ShellRoute, TheWorkingDirectoryHoldsRelativeNamesAndTheHandler) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> expected;
+    };
+    std::string folder = root + "/folder";
+    write_file(folder + "/inside.txt", "text\n");
+    write_script(folder + "/inside", "script");
+    const Case cases[] = {
+        {{"/d", folder, "inside.txt"}, {folder + "/inside.txt"}},
+        {{"/d", windows_form(folder), "inside", "p"}, {"script", "p"}},
+        {{"/unix", folder + "/inside.txt"}, {folder + "/inside.txt"}},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove(report);
+        RunResult result = run_tovik(c.arguments, options);
+        EXPECT_EQ(result.exit_code, 0) << c.arguments.back() << "\n" << result.out;
+        EXPECT_EQ(handler_arguments(), c.expected) << c.arguments.back();
+        EXPECT_EQ(read_probe_report(report).cwd, folder) << c.arguments.back();
+    }
 }
 
 // The directory name holds a ';', which the program search splits, so only
@@ -172,7 +196,7 @@ TEST_F(ShellRoute, AFailedOpenNamesThePlainNameWithTheFirstError) {
         std::optional<std::string> pathext;
         std::string out;
     };
-    std::string missing = root + "/none.txt";
+    std::string missing = windows_form(root + "/none.txt");
     std::filesystem::create_directory(root + "/a;b");
     write_file(root + "/a;b/x.txt", "text\n");
     const Case cases[] = {
@@ -181,10 +205,11 @@ TEST_F(ShellRoute, AFailedOpenNamesThePlainNameWithTheFirstError) {
         {{"a;b/y"}, ".sh;.txt", "The file a;b/y cannot be found.\n"},
         {{"missing"}, ".orphan;.txt", "The file missing cannot be found.\n"},
         {{missing}, std::nullopt, "The file " + missing + " cannot be found.\n"},
-        {{root + "/no/x.txt"}, std::nullopt, "The path " + root + "/no/x.txt cannot be found.\n"},
-        {{"doc.orphan"},
-         ".txt",
-         "No application is set to open " + windows_form(root + "/doc.orphan") + ".\n"},
+        {{"no/x.txt"}, std::nullopt, "The path no/x.txt cannot be found.\n"},
+        {{"/d", root + "/no", "doc.txt"},
+         std::nullopt,
+         "The path " + windows_form(root + "/doc.txt") + " cannot be found.\n"},
+        {{"doc.orphan"}, ".txt", NO_ASSOCIATION + windows_form(root + "/doc.orphan") + OR_FAILED},
     };
     for (const Case &c : cases) {
         RunOptions run = options;
@@ -192,17 +217,17 @@ TEST_F(ShellRoute, AFailedOpenNamesThePlainNameWithTheFirstError) {
             run.set_env["PATHEXT"] = *c.pathext;
         }
         RunResult result = run_tovik(c.arguments, run);
-        EXPECT_EQ(result.exit_code, 1) << c.arguments[0];
-        EXPECT_EQ(result.out, LAUNCH_FAILED + c.out) << c.arguments[0];
-        EXPECT_FALSE(file_exists(report)) << c.arguments[0];
+        EXPECT_EQ(result.exit_code, 1) << c.arguments.back();
+        EXPECT_EQ(result.out, LAUNCH_FAILED + c.out) << c.arguments.back();
+        EXPECT_FALSE(file_exists(report)) << c.arguments.back();
     }
 }
 
 TEST_F(ShellRoute, WaitingForAHandlerEndsWithItsExitCode) {
-    options.set_env["PROBE_EXIT"] = "300";
+    options.set_env["PROBE_EXIT"] = "7";
     options.set_env["PROBE_SLEEP_MS"] = "200";
     RunResult result = run_tovik({"/wait", "doc.txt"}, options);
-    EXPECT_EQ(result.exit_code, 300 & 0xFF) << result.out;
+    EXPECT_EQ(result.exit_code, 7) << result.out;
     EXPECT_TRUE(file_exists(report));
 }
 
@@ -227,8 +252,8 @@ TEST_F(ShellRoute, AClassNamesTheApplicationEntryThatOpens) {
 TEST_F(ShellRoute, AnUnknownClassIsNoAssociation) {
     RunResult result = run_tovik({"/progIDOpen", "tovik-nothing", "doc.txt"}, options);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.out, LAUNCH_FAILED + "No application is set to open " +
-                              windows_form(root + "/doc.txt") + ".\n");
+    EXPECT_EQ(result.out,
+              LAUNCH_FAILED + NO_ASSOCIATION + windows_form(root + "/doc.txt") + OR_FAILED);
 }
 
 } // namespace

@@ -50,8 +50,8 @@ TEST_F(FileHandleTest, FinalPathResolvesLinks) {
 }
 
 TEST_F(FileHandleTest, NeededSizeWhenTheBufferIsTooSmall) {
-    HANDLE file = open_name(u"\\\\?\\unix" + std::u16string(tree.root.begin(), tree.root.end()) +
-                            u"/docs");
+    HANDLE file =
+        open_name(u"\\\\?\\unix" + std::u16string(tree.root.begin(), tree.root.end()) + u"/docs");
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     std::u16string expected = u"\\\\?\\" + tree.windows + u"\\docs";
     auto length = static_cast<DWORD>(expected.size());

@@ -43,7 +43,9 @@ const FullPathCase FULL_PATH_CASES[] = {
 class FullPathTest : public testing::Test {
   protected:
     ScratchTree tree = make_scratch_tree();
-    void SetUp() override { make_path(tree.root, "work/sub/"); }
+    void SetUp() override {
+        make_path(tree.root, "work/sub/");
+    }
 };
 
 TEST_F(FullPathTest, FollowsTheWindowsRulesOnDriveZ) {
@@ -88,7 +90,12 @@ TEST_F(FullPathTest, WritesNothingForAnEmptyName) {
 TEST_F(FullPathTest, SurvivesNamesMadeOfSeparatorsOrVeryLong) {
     ScopedDirectory inside(tree.root);
     std::u16string long_name(100000, u'a');
-    const std::u16string inputs[] = {u"\\\\", u"\\\\\\\\\\", u"//", u"\\\\?", u"..\\..\\..", long_name,
+    const std::u16string inputs[] = {u"\\\\",
+                                     u"\\\\\\\\\\",
+                                     u"//",
+                                     u"\\\\?",
+                                     u"..\\..\\..",
+                                     long_name,
                                      u"a\\" + long_name + u"\\..\\b"};
     for (const std::u16string &input : inputs) {
         WCHAR buffer[MAX_PATH];

@@ -136,9 +136,9 @@ TEST(Options, DefaultsAndTheEndOfTheOptions) {
 
 TEST(Options, WholeWordsIgnoreCase) {
     check({
-        {{u"/MIN", u"app"}, {.target = u"app", .first_parameter = 2, .nShow = 2}},
-        {{u"/Wait", u"app"}, {.target = u"app", .first_parameter = 2, .fMask = 0x540}},
-        {{u"/w", u"app"}, {.target = u"app", .first_parameter = 2, .fMask = 0x540}},
+        {{u"/MIN", u"app"}, {.target = u"app", .first_parameter = 3, .nShow = 2}},
+        {{u"/Wait", u"app"}, {.target = u"app", .first_parameter = 3, .fMask = 0x540}},
+        {{u"/w", u"app"}, {.target = u"app", .first_parameter = 3, .fMask = 0x540}},
         {{u"/Machine", u"ARM64"}, {.first_parameter = 3, .machine = 0xAA64}},
         {{u"/B"}, {.first_parameter = 2, .creation_flags = 0}},
     });
@@ -147,9 +147,9 @@ TEST(Options, WholeWordsIgnoreCase) {
 TEST(Options, DirectoryByPrefix) {
     check({
         {{u"/dC:\\work", u"app"},
-         {.target = u"app", .first_parameter = 2, .directory = u"C:\\work"}},
-        {{u"/D", u"C:\\work", u"app"},
          {.target = u"app", .first_parameter = 3, .directory = u"C:\\work"}},
+        {{u"/D", u"C:\\work", u"app"},
+         {.target = u"app", .first_parameter = 4, .directory = u"C:\\work"}},
         {{u"/debug"}, {.first_parameter = 2, .directory = u"ebug"}},
         {{u"/Dx"}, {.first_parameter = 2, .directory = u"x"}},
         {{u"/d", u"/min", u"app"}, {.target = u"app", .first_parameter = 4, .directory = u"/min"}},
@@ -166,8 +166,8 @@ TEST(Options, DirectoryByPrefix) {
 
 TEST(Options, IgnoredOptions) {
     check({
-        {{u"/i", u"app"}, {.target = u"app", .first_parameter = 2}},
-        {{u"/I", u"/inherit", u"/i123", u"app"}, {.target = u"app", .first_parameter = 4}},
+        {{u"/i", u"app"}, {.target = u"app", .first_parameter = 3}},
+        {{u"/I", u"/inherit", u"/i123", u"app"}, {.target = u"app", .first_parameter = 5}},
         {{u"/node", u"1", u"app"}, {.target = u"app", .first_parameter = 4}},
         {{u"/node", u"/min", u"app"}, {.target = u"app", .first_parameter = 4}},
         {{u"/AFFINITY", u"ff", u"app"}, {.target = u"app", .first_parameter = 4}},
@@ -200,7 +200,7 @@ TEST(Options, LastShowStateAndMachineWin) {
 TEST(Options, Title) {
     check({
         {{u"/min", u"\"my title\"", u"app"},
-         {.target = u"app", .first_parameter = 3, .nShow = 2, .title = u"my title"}},
+         {.target = u"app", .first_parameter = 4, .nShow = 2, .title = u"my title"}},
         {{u"\"a\"b\"c\""}, {.first_parameter = 2, .title = u"abc"}},
         {{u"\"t\"", u"\"x\""}, {.target = u"\"x\"", .first_parameter = 3, .title = u"t"}},
         {{u"\"\"", u"app"}, {.target = u"app", .first_parameter = 3, .title = u""}},
@@ -222,13 +222,13 @@ TEST(Options, OptionsThatNameTheTarget) {
           .inherit_handles = TRUE}},
         {{u"/low", u"/b", u"/wait", u"/exec", u"app"},
          {.target = u"app",
-          .first_parameter = 5,
+          .first_parameter = 6,
           .fMask = exec_mask,
           .creation_flags = 0,
           .inherit_handles = TRUE}},
         {{u"\"t\"", u"/max", u"/dX", u"/machine", u"arm", u"/exec", u"app"},
          {.target = u"app",
-          .first_parameter = 7,
+          .first_parameter = 8,
           .fMask = exec_mask,
           .nShow = 3,
           .creation_flags = 0,

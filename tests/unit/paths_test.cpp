@@ -65,6 +65,7 @@ const ErrorCase ERROR_CASES[] = {
     {ENOTDIR, "/etc/passwd/x", ERROR_PATH_NOT_FOUND},
     {EACCES, "/root/x", ERROR_ACCESS_DENIED},
     {ENAMETOOLONG, "/x", ERROR_FILENAME_EXCED_RANGE},
+    {ELOOP, "/x", ERROR_CANT_ACCESS_FILE},
 };
 
 TEST(PathsTest, WindowsErrorOfAFailedLookup) {

@@ -98,7 +98,10 @@ def imported_functions(image, thunk_rva):
     at = image.offset(thunk_rva)
     while (entry := image.u64(at)) != 0:
         # The high bit marks an import by ordinal, which has no name.
-        names.append(f"#{entry & 0xFFFF}" if entry >> 63 else image.c_string((entry & 0x7FFFFFFF) + 2))
+        if entry >> 63:
+            names.append(f"#{entry & 0xFFFF}")
+        else:
+            names.append(image.c_string((entry & 0x7FFFFFFF) + 2))
         at += 8
     return names
 
@@ -184,7 +187,7 @@ def check_header(image, faults):
 def check_imports(image, faults):
     found = imports(image)
     for library in sorted(found):
-        print(f"imports {library}: {len(found[library])} names")
+        print(f"imports {library}: {' '.join(sorted(found[library]))}")
         if not is_system_library(library):
             faults.append(f"imports from {library}, which is not a system library")
     for library, function in REQUIRED_IMPORTS:
@@ -199,13 +202,10 @@ def check_messages(image, tables, faults):
     languages = blocks.get(MESSAGE_BLOCK, {})
     missing = sorted(set(tables) - set(languages))
     extra = sorted(set(languages) - set(tables))
-    if missing or extra:
-        faults.append(
-            "languages missing: "
-            + " ".join(f"{langid:#06x}" for langid in missing)
-            + "; unexpected: "
-            + " ".join(f"{langid:#06x}" for langid in extra)
-        )
+    if missing:
+        faults.append("languages missing: " + " ".join(f"{langid:#06x}" for langid in missing))
+    if extra:
+        faults.append("languages unexpected: " + " ".join(f"{langid:#06x}" for langid in extra))
     first_id = (MESSAGE_BLOCK - 1) * STRINGS_PER_BLOCK
     for langid in sorted(set(tables) & set(languages)):
         texts = block_strings(languages[langid])

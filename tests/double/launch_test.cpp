@@ -1,0 +1,130 @@
+// What the direct route and the wait hand to the platform, where no real
+// run can show it: the console title, the startup record, the attribute
+// list and the job limits.
+#include "launcher/launch.h"
+#include "tests/double/recording.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Launch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        recording = Recording{};
+        launch_settings = LaunchSettings{};
+        write_default_settings();
+        launch_settings.exec_info.lpFile = u"Z:\\bin\\tool";
+        launch_settings.exec_info.lpParameters = u"a \"b c\"";
+    }
+
+    // Runs the direct route up to the end of the process; returns the code.
+    static UINT run_direct() {
+        try {
+            launch_direct();
+        } catch (const ProcessExit &exit) {
+            return exit.exit_code;
+        }
+    }
+};
+
+TEST_F(Launch, TheDirectRouteHandsOverTheFileTheCommandLineAndTheTitle) {
+    launch_settings.title = const_cast<LPWSTR>(u"My title");
+    launch_settings.exec_info.lpDirectory = u"Z:\\work";
+    EXPECT_EQ(run_direct(), 0U);
+    EXPECT_EQ(recording.application_name, u"Z:\\bin\\tool");
+    EXPECT_EQ(recording.command_line, u"\"Z:\\bin\\tool\" a \"b c\"");
+    EXPECT_EQ(recording.title, u"My title");
+    EXPECT_EQ(recording.current_directory, u"Z:\\work");
+    EXPECT_FALSE(recording.has_environment);
+    EXPECT_EQ(recording.inherit_handles, FALSE);
+    EXPECT_EQ(recording.startup_flags, STARTF_USESHOWWINDOW);
+    EXPECT_EQ(recording.calls, (std::vector<std::string>{"CreateProcessW", "ExitProcess"}));
+}
+
+TEST_F(Launch, WithoutATitleOrParametersTheCommandLineEndsInASpace) {
+    launch_settings.exec_info.lpParameters = u"";
+    EXPECT_EQ(run_direct(), 0U);
+    EXPECT_EQ(recording.command_line, u"\"Z:\\bin\\tool\" ");
+    EXPECT_EQ(recording.title, std::nullopt);
+}
+
+TEST_F(Launch, TheShowStateBecomesWShowWindow) {
+    for (int show : {SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED}) {
+        recording = Recording{};
+        launch_settings.exec_info.nShow = show;
+        run_direct();
+        EXPECT_EQ(recording.show_window, show);
+    }
+}
+
+struct MachineCase {
+    WORD machine;
+    DWORD startup_size;
+    DWORD creation_flags;
+};
+
+const MachineCase MACHINE_CASES[] = {
+    {0, 104, CREATE_NEW_CONSOLE},
+    {IMAGE_FILE_MACHINE_I386, 112, CREATE_NEW_CONSOLE | EXTENDED_STARTUPINFO_PRESENT},
+    {IMAGE_FILE_MACHINE_AMD64, 112, CREATE_NEW_CONSOLE | EXTENDED_STARTUPINFO_PRESENT},
+    {IMAGE_FILE_MACHINE_ARMNT, 112, CREATE_NEW_CONSOLE | EXTENDED_STARTUPINFO_PRESENT},
+    {IMAGE_FILE_MACHINE_ARM64, 112, CREATE_NEW_CONSOLE | EXTENDED_STARTUPINFO_PRESENT},
+};
+
+TEST_F(Launch, AForcedMachineTravelsInAOneEntryAttributeList) {
+    for (const MachineCase &c : MACHINE_CASES) {
+        SetUp();
+        launch_settings.machine = c.machine;
+        run_direct();
+        EXPECT_EQ(recording.startup_size, c.startup_size) << c.machine;
+        EXPECT_EQ(recording.creation_flags, c.creation_flags) << c.machine;
+        if (c.machine == 0) {
+            EXPECT_TRUE(recording.attributes.empty());
+            continue;
+        }
+        ASSERT_EQ(recording.attributes.size(), 1U);
+        EXPECT_EQ(recording.attributes[0].attribute, PROC_THREAD_ATTRIBUTE_MACHINE_TYPE);
+        EXPECT_EQ(recording.attributes[0].size, 2U);
+        EXPECT_EQ(recording.attributes[0].value, c.machine);
+    }
+}
+
+TEST_F(Launch, AForcedMachineKeepsTheOptionsFlags) {
+    launch_settings.creation_flags = IDLE_PRIORITY_CLASS;
+    launch_settings.machine = IMAGE_FILE_MACHINE_AMD64;
+    run_direct();
+    EXPECT_EQ(recording.creation_flags, IDLE_PRIORITY_CLASS | EXTENDED_STARTUPINFO_PRESENT);
+}
+
+TEST_F(Launch, AFailedStartEndsWithCodeOneAndTheMessage) {
+    recording.create_process_result = FALSE;
+    recording.create_process_error = ERROR_DIRECTORY;
+    EXPECT_EQ(run_direct(), 1U);
+    EXPECT_NE(recording.output.find("ShellExecuteEx failed: "), std::string::npos);
+}
+
+TEST_F(Launch, TheWaitPutsTheChildIntoAKillOnCloseJob) {
+    launch_settings.exec_info.fMask |= SEE_MASK_NOCLOSEPROCESS;
+    recording.child_exit_code = 300;
+    // The full 32-bit code is passed on, not its low byte.
+    EXPECT_EQ(run_direct(), 300U);
+    EXPECT_EQ(recording.calls, (std::vector<std::string>{
+                                   "CreateProcessW", "SetConsoleCtrlHandler", "CreateJobObjectA",
+                                   "SetInformationJobObject", "AssignProcessToJobObject",
+                                   "WaitForSingleObject", "GetExitCodeProcess", "ExitProcess"}));
+    EXPECT_TRUE(recording.ctrl_c_ignored);
+    EXPECT_EQ(recording.job_info_class, JobObjectExtendedLimitInformation);
+    EXPECT_EQ(recording.job_info_length, 144U);
+    // All 144 bytes are zero but LimitFlags, at offset 16.
+    std::array<unsigned char, 144> expected{};
+    expected[17] = 0x30;
+    EXPECT_EQ(recording.job_limits, expected);
+    EXPECT_EQ(recording.assigned_job, FAKE_JOB);
+    EXPECT_EQ(recording.assigned_process, FAKE_PROCESS);
+    EXPECT_EQ(recording.waited_handle, FAKE_PROCESS);
+    EXPECT_EQ(recording.waited_ms, INFINITE);
+    EXPECT_EQ(launch_settings.exec_info.hProcess, FAKE_PROCESS);
+}
+
+} // namespace

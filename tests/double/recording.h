@@ -1,0 +1,60 @@
+// The recording double: every wrapped service records its call. The launch
+// and job services are faked; the others call the real backend, except
+// that output is captured and ExitProcess throws, so that a test regains
+// control where the command would end.
+#pragma once
+
+#include "platform/windows_api.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ProcessExit {
+    UINT exit_code;
+};
+
+struct RecordedAttribute {
+    DWORD_PTR attribute;
+    SIZE_T size;
+    WORD value;
+};
+
+struct Recording {
+    std::vector<std::string> calls; // service names in call order
+
+    // CreateProcessW.
+    std::u16string application_name;
+    std::u16string command_line;
+    BOOL inherit_handles = FALSE;
+    DWORD creation_flags = 0;
+    bool has_environment = false;
+    std::optional<std::u16string> current_directory;
+    DWORD startup_size = 0;
+    DWORD startup_flags = 0;
+    WORD show_window = 0;
+    std::optional<std::u16string> title;
+    std::vector<RecordedAttribute> attributes;
+    BOOL create_process_result = TRUE;
+    DWORD create_process_error = ERROR_SUCCESS;
+
+    // The wait.
+    bool ctrl_c_ignored = false;
+    JOBOBJECTINFOCLASS job_info_class{};
+    DWORD job_info_length = 0;
+    std::array<unsigned char, sizeof(JOBOBJECT_EXTENDED_LIMIT_INFORMATION)> job_limits{};
+    HANDLE assigned_job = nullptr;
+    HANDLE assigned_process = nullptr;
+    HANDLE waited_handle = nullptr;
+    DWORD waited_ms = 0;
+    DWORD child_exit_code = 0;
+
+    std::string output; // the bytes written to any file
+};
+
+extern Recording recording;
+
+// The handles that the fakes hand out.
+extern const HANDLE FAKE_PROCESS;
+extern const HANDLE FAKE_JOB;

@@ -1,0 +1,215 @@
+// The direct route on real runs: the built command starts the probe, which
+// reports what it received.
+#include "tests/e2e/direct_run.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+class DirectRoute : public ::testing::Test {
+  protected:
+    std::string root = make_temp_dir();
+    std::string report = root + "/report";
+    RunOptions options;
+
+    void SetUp() override {
+        // No desktop configuration: a file that goes to the shell route
+        // finds no application instead of a real one.
+        std::filesystem::create_directories(root + "/none");
+        options.set_env = {{"PROBE_REPORT", report},          {"LC_ALL", "C"},
+                           {"XDG_DATA_HOME", root + "/none"}, {"XDG_CONFIG_HOME", root + "/none"},
+                           {"XDG_DATA_DIRS", root + "/none"}, {"XDG_CONFIG_DIRS", root + "/none"}};
+        options.unset_env = {"LANG",    "LC_MESSAGES",     "PATHEXT",
+                             "DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"};
+    }
+
+    void TearDown() override {
+        std::filesystem::remove_all(root);
+    }
+
+    // Runs the command, which does not wait, and reads the probe's report.
+    ProbeReport launch(const Arguments &arguments) {
+        RunResult result = run_tovik(arguments, options);
+        EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+        EXPECT_TRUE(wait_for_file(report));
+        ProbeReport received = read_probe_report(report);
+        std::filesystem::remove(report);
+        return received;
+    }
+
+    // The probe's arguments after its own name.
+    Arguments arguments_received(const Arguments &parameters) {
+        Arguments arguments{PROBE};
+        arguments.insert(arguments.end(), parameters.begin(), parameters.end());
+        Arguments received = launch(arguments).args;
+        return Arguments(received.begin() + std::min<std::size_t>(1, received.size()),
+                         received.end());
+    }
+
+    // A failed launch: exit code 1 and message 103 with the system's text.
+    void expect_launch_failure(const Arguments &arguments, const std::string &error_text) {
+        RunResult result = run_tovik(arguments, options);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, LAUNCH_FAILED + error_text + "\n");
+        EXPECT_FALSE(file_exists(report));
+    }
+};
+
+const Arguments ARGUMENT_CASES[] = {
+    {},
+    {"a", "b"},
+    {""},
+    {"", "x"},
+    {"hello world"},
+    {"a b", "c"},
+    {"a\"b"},
+    {"\""},
+    {"say \"hi\" now"},
+    {"a\\b"},
+    {"C:\\dir\\"},
+    {"C:\\my dir\\"},
+    {"C:\\my dir\\\\"},
+    {"a\\\"b"},
+    {"a\\\\\"b"},
+    {"a b\\\"c"},
+    {"a\"b\\"},
+    {"\\\\server\\share"},
+    {"tab\there", "new\nline", "/wait", "-x", "$HOME", "*", "a;b|c&d"},
+    // Bytes that are not UTF-8 travel through UTF-16 and back unchanged.
+    {"\xff\xfe", "a\x80z", "\xc3\x28", "\xed\xa0\x80", "\xe2\x82\xac"},
+};
+
+TEST_F(DirectRoute, TheProbeGetsExactlyItsArguments) {
+    for (const Arguments &parameters : ARGUMENT_CASES) {
+        EXPECT_EQ(arguments_received(parameters), parameters);
+    }
+}
+
+TEST_F(DirectRoute, TheProgramNameIsItsUnixPath) {
+    EXPECT_EQ(launch({PROBE}).args.at(0), PROBE_BINARY);
+}
+
+TEST_F(DirectRoute, AnArgumentOfAHundredThousandCharactersArrivesWhole) {
+    std::string plain(100000, 'x');
+    std::string quoted = std::string(50000, '"') + std::string(50000, ' ');
+    EXPECT_EQ(arguments_received({plain}), Arguments{plain});
+    EXPECT_EQ(arguments_received({quoted}), Arguments{quoted});
+}
+
+TEST_F(DirectRoute, ExitsAtOnceAndTheChildOutlivesTheCommand) {
+    options.set_env["PROBE_SLEEP_MS"] = "3000";
+    // The shell waits for the command only; the probe keeps no pipe open.
+    RunResult result = run_command(
+        {"sh", "-c", "\"$0\" \"$@\" </dev/null >/dev/null 2>&1; echo $?", TOVIK_BINARY, PROBE},
+        options);
+    EXPECT_EQ(result.out, "0\n");
+    ASSERT_TRUE(wait_for_file(report));
+    long child = read_probe_report(report).pid;
+    EXPECT_FALSE(process_ended(child));
+    end_process(child);
+}
+
+TEST_F(DirectRoute, TheChildGetsASessionOfItsOwnAndOnlyTheStandardStreams) {
+    ProbeReport received = launch({PROBE});
+    EXPECT_EQ(received.sid, received.pid);
+    EXPECT_EQ(received.pgid, received.pid);
+    EXPECT_EQ(received.fds, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(DirectRoute, TheChildInheritsTheEnvironmentUnchanged) {
+    options.set_env["PATH"] = "/usr/bin:/bin";
+    options.set_env["TOVIK_TEST_VALUE"] = "a\xff=b";
+    ProbeReport received = launch({PROBE});
+    EXPECT_EQ(probe_env(received, "PATH"), "/usr/bin:/bin");
+    EXPECT_EQ(probe_env(received, "TOVIK_TEST_VALUE"), "a\xff=b");
+}
+
+// With no desktop application for them, the shell route fails.
+TEST_F(DirectRoute, AFolderAndAnImageWithoutExecutePermissionAreNotStarted) {
+    std::string unexecutable = root + "/unexecutable";
+    std::filesystem::copy_file(PROBE_BINARY, unexecutable);
+    chmod(unexecutable.c_str(), 0644);
+    for (const std::string &file : {root, unexecutable}) {
+        RunResult result = run_tovik({windows_form(file)}, options);
+        EXPECT_EQ(result.exit_code, 1) << file;
+        EXPECT_EQ(result.out.rfind(LAUNCH_FAILED, 0), 0U) << result.out;
+        EXPECT_FALSE(file_exists(report)) << file;
+    }
+}
+
+TEST_F(DirectRoute, TheDirectoryOptionSetsTheWorkingDirectory) {
+    std::string folder = root + "/work dir";
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(launch({"/d", folder, PROBE}).cwd, folder);
+    EXPECT_EQ(launch({"/d" + windows_form(folder), PROBE}).cwd, folder);
+}
+
+TEST_F(DirectRoute, AMissingDirectoryIsReported) {
+    expect_launch_failure({"/d", root + "/missing", PROBE},
+                          "The name given is not that of a directory.");
+}
+
+TEST_F(DirectRoute, WithoutANewConsoleTheChildStaysInTheCommandsGroup) {
+    ProbeReport received = launch({"/b", PROBE});
+    // The command runs in the test's session and process group.
+    EXPECT_EQ(received.sid, getsid(0));
+    EXPECT_EQ(received.pgid, getpgrp());
+}
+
+TEST_F(DirectRoute, PriorityClassesGiveOrderedNiceValues) {
+    const char *classes[] = {"/low",         "/belownormal", "/normal",
+                             "/abovenormal", "/high",        "/realtime"};
+    const int exact[] = {19, 10, 0, -5, -10, -20};
+    int own = getpriority(PRIO_PROCESS, 0);
+    int previous = 20;
+    for (std::size_t i = 0; i < std::size(classes); ++i) {
+        int nice = launch({classes[i], PROBE}).nice;
+        // A raise that this user may not make falls back, without failing.
+        if (geteuid() == 0 || exact[i] >= own) {
+            EXPECT_EQ(nice, exact[i]) << classes[i];
+        }
+        EXPECT_LE(nice, previous) << classes[i];
+        previous = nice;
+    }
+}
+
+TEST_F(DirectRoute, TwoPriorityClassesAreRefused) {
+    expect_launch_failure({"/low", "/high", PROBE}, "A parameter is not valid.");
+}
+
+TEST_F(DirectRoute, ExecInheritsEveryOpenDescriptor) {
+    struct DescriptorCase {
+        const char *option;
+        bool inherited;
+    };
+    const DescriptorCase cases[] = {{"/exec", true}, {"/wait", false}};
+    for (const DescriptorCase &c : cases) {
+        RunResult result = run_command(
+            {"sh", "-c", "exec 7</dev/null; exec \"$0\" \"$@\"", TOVIK_BINARY, c.option, PROBE},
+            options);
+        EXPECT_EQ(result.exit_code, 0);
+        std::vector<int> fds = read_probe_report(report).fds;
+        EXPECT_EQ(std::find(fds.begin(), fds.end(), 7) != fds.end(), c.inherited) << c.option;
+        std::filesystem::remove(report);
+    }
+}
+
+TEST_F(DirectRoute, AForcedMachineMustBeTheImagesOwn) {
+    EXPECT_EQ(launch({"/machine", "amd64", PROBE}).args.size(), 1U);
+    const std::string mismatch =
+        PROBE + " is built for a machine type that this system cannot run.";
+    expect_launch_failure({"/machine", "arm64", PROBE}, mismatch);
+    expect_launch_failure({"/machine", "x86", PROBE}, mismatch);
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+// Helpers of the end-to-end tests of the direct route and the wait.
+#pragma once
+
+#include "tests/support/run.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+// The command's first words for a failed launch, in the C locale.
+inline const std::string LAUNCH_FAILED = "Application could not be started, or no application "
+                                         "associated with the specified file.\n"
+                                         "ShellExecuteEx failed: ";
+
+// The Z:\ form of an absolute Unix path: a target that begins with '/' would
+// be read as an option.
+inline std::string windows_form(std::string path) {
+    for (char &byte : path) {
+        byte = byte == '/' ? '\\' : byte;
+    }
+    return "Z:" + path;
+}
+
+inline const std::string PROBE = windows_form(PROBE_BINARY);
+
+// Whether `pid` has ended: gone, or a zombie that nobody has reaped yet.
+inline bool process_ended(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return true;
+    }
+    std::size_t end_of_name = line.rfind(')');
+    return end_of_name == std::string::npos || line.substr(end_of_name + 2, 1) == "Z";
+}
+
+// Whether `pid` ends within `timeout_ms`.
+inline bool ends_within(long pid, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!process_ended(pid)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Ends a process that a test left running, by its id.
+inline void end_process(long pid) {
+    if (pid > 0 && !process_ended(pid)) {
+        kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+}
+
+// The pid of the probe's grandchild, written into `path`; complete once the
+// probe's report exists, since the probe writes it first.
+inline long grandchild_pid(const std::string &path) {
+    return std::stol("0" + read_file(path));
+}

@@ -1,0 +1,149 @@
+// What the built command prints for its user, in every language of the
+// message table, on a pipe and on a terminal.
+#include "tests/e2e/message_texts.h"
+#include "tests/e2e/terminal.h"
+#include "tests/support/run.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+const char *const MISSING_PROGRAM = "tovik_no_such_program";
+
+RunOptions in_locale(const char *locale) {
+    RunOptions options;
+    options.set_env["LANG"] = locale;
+    options.unset_env = {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "ZAROZAZUD"};
+    options.cwd = make_temp_dir();
+    return options;
+}
+
+// The system text that the command shows for `error` and `file`.
+std::string system_text_of(DWORD error, const std::u16string &file) {
+    LPWSTR text = nullptr;
+    DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(file.c_str())};
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                  nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, inserts);
+    EXPECT_NE(length, 0u) << error;
+    std::string bytes = length != 0 ? utf8_of(text) : "";
+    LocalFree(text);
+    return bytes;
+}
+
+TEST(Messages, FailedLaunchInEnglish) {
+    const std::string message_103 = "Application could not be started, or no application "
+                                    "associated with the specified file.\nShellExecuteEx failed: ";
+    struct Row {
+        std::string target;
+        std::string system_text;
+    };
+    const Row rows[] = {
+        {MISSING_PROGRAM, "The file tovik_no_such_program cannot be found.\n"},
+        {"no/such/prog", "The path no/such/prog cannot be found.\n"},
+        {"gr\xc3\xbc\xc3\x9f/\xff", "The path gr\xc3\xbc\xc3\x9f/\xff cannot be found.\n"},
+    };
+    for (const Row &row : rows) {
+        RunResult run = run_tovik({row.target}, in_locale("en_US.UTF-8"));
+        EXPECT_EQ(run.exit_code, 1) << row.target;
+        EXPECT_EQ(run.out, message_103 + row.system_text) << row.target;
+        EXPECT_EQ(run.err, "") << row.target;
+    }
+}
+
+TEST(Messages, UsageInEveryLanguage) {
+    for (const LocaleLangid &row : LOCALES_OF_EVERY_TABLE) {
+        RunResult run = run_tovik({"/?"}, in_locale(row.locale));
+        EXPECT_EQ(run.exit_code, 1) << row.locale;
+        EXPECT_EQ(run.out, utf8_of(table_text(row.langid, 101))) << row.locale;
+        EXPECT_EQ(run.err, "") << row.locale;
+    }
+}
+
+TEST(Messages, FailedLaunchInEveryLanguage) {
+    std::string tail = ": " + system_text_of(ERROR_FILE_NOT_FOUND, u"tovik_no_such_program") + "\n";
+    for (const LocaleLangid &row : LOCALES_OF_EVERY_TABLE) {
+        RunResult run = run_tovik({MISSING_PROGRAM}, in_locale(row.locale));
+        EXPECT_EQ(run.exit_code, 1) << row.locale;
+        EXPECT_EQ(run.out, utf8_of(table_text(row.langid, 103)) + tail) << row.locale;
+    }
+}
+
+TEST(Messages, LocaleVariablesInOrder) {
+    struct Row {
+        std::map<std::string, std::string> set_env;
+        WORD langid;
+    };
+    const Row rows[] = {
+        {{{"LC_ALL", "fr_FR.UTF-8"}, {"LC_MESSAGES", "de_DE.UTF-8"}, {"LANG", "ja_JP"}}, 0x000c},
+        {{{"LC_ALL", ""}, {"LC_MESSAGES", "de_AT.UTF-8"}, {"LANG", "ja_JP"}}, 0x0007},
+        {{{"LANG", "pt_BR.UTF-8"}}, 0x0416},
+        {{{"LANG", "xx_YY.UTF-8"}}, 0x0409},
+        {{}, 0x0409},
+    };
+    for (const Row &row : rows) {
+        RunOptions options;
+        options.unset_env = {"LC_ALL", "LC_MESSAGES", "LANG"};
+        options.set_env = row.set_env;
+        RunResult run = run_tovik({"/?"}, options);
+        EXPECT_EQ(run.out, utf8_of(table_text(row.langid, 101))) << row.langid;
+    }
+}
+
+// Runs tovik with its standard output on a raw terminal; what it wrote.
+std::string run_on_terminal(const std::vector<std::string> &arguments, const char *locale) {
+    auto [master, slave] = open_raw_terminal();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, slave, STDOUT_FILENO);
+    std::vector<std::string> strings = {TOVIK_BINARY};
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &text : strings) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = {std::string("LANG=") + locale, "PATH=/usr/bin:/bin"};
+    std::vector<char *> envp;
+    for (std::string &text : variables) {
+        envp.push_back(text.data());
+    }
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    EXPECT_EQ(posix_spawn(&child, TOVIK_BINARY, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(slave);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    // Once the child has ended, every byte it wrote is waiting.
+    std::string out = pending_bytes(master);
+    close(master);
+    return out;
+}
+
+TEST(Messages, OnATerminalTheSameBytes) {
+    struct Row {
+        const char *locale;
+        WORD langid;
+    };
+    const Row rows[] = {{"ja_JP.UTF-8", 0x0011}, {"uk_UA.UTF-8", 0x0022}, {"C", 0x0409}};
+    for (const Row &row : rows) {
+        EXPECT_EQ(run_on_terminal({"/?"}, row.locale), utf8_of(table_text(row.langid, 101)))
+            << row.locale;
+    }
+    EXPECT_EQ(run_on_terminal({MISSING_PROGRAM}, "de_DE.UTF-8"),
+              utf8_of(table_text(0x0007, 103)) + ": " +
+                  system_text_of(ERROR_FILE_NOT_FOUND, u"tovik_no_such_program") + "\n");
+}
+
+} // namespace

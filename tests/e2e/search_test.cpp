@@ -1,0 +1,131 @@
+// The program search on real runs: a program named without its folder or
+// suffix is found along the current directory, PATH and PATHEXT, and
+// started directly.
+#include "tests/support/run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Search : public testing::Test {
+  protected:
+    std::string root = fs::canonical(make_temp_dir()).string();
+    std::string report = root + "/report";
+    RunOptions options;
+
+    void SetUp() override {
+        for (const char *folder : {"/bin", "/other", "/work"}) {
+            fs::create_directories(root + folder);
+        }
+        fs::copy_file(PROBE_BINARY, root + "/bin/tool");
+        fs::copy_file(PROBE_BINARY, root + "/other/tool");
+        options.cwd = root + "/work";
+        options.set_env = {{"PROBE_REPORT", report},
+                           {"PATH", root + "/other"},
+                           {"PATHEXT", ".exe;"},
+                           {"LANG", "en_US.UTF-8"}};
+        options.unset_env = {"LC_ALL", "LC_MESSAGES", "DISPLAY", "WAYLAND_DISPLAY",
+                             "DBUS_SESSION_BUS_ADDRESS"};
+        options.timeout_ms = 10000;
+    }
+
+    void TearDown() override {
+        fs::remove_all(root);
+    }
+
+    // The program that was started and its route: its argv[0] when the
+    // direct route started it in a session of its own (a new console),
+    // "shell: " and argv[0] when the shell route did, empty when none was.
+    std::string started(const std::vector<std::string> &arguments) {
+        fs::remove(report);
+        RunResult result = run_tovik(arguments, options);
+        if (result.exit_code != 0 || !wait_for_file(report, 5000)) {
+            return "";
+        }
+        ProbeReport probe = read_probe_report(report);
+        return (probe.sid == probe.pid ? "" : "shell: ") + probe.args.at(0);
+    }
+};
+
+// target -> the program started ('' for none)
+TEST_F(Search, ABareNameIsFoundAlongPath) {
+    EXPECT_EQ(started({"tool", "x"}), root + "/other/tool");
+    options.set_env["PATH"] = root + "/bin:" + root + "/other";
+    EXPECT_EQ(started({"tool"}), root + "/bin/tool");
+}
+
+TEST_F(Search, TheCurrentDirectoryComesFirst) {
+    fs::copy_file(PROBE_BINARY, root + "/work/tool");
+    EXPECT_EQ(started({"tool"}), root + "/work/tool");
+}
+
+// With the default suffixes a name without one is not found; tried as
+// typed, it then reaches the shell route.
+TEST_F(Search, TheSuffixListDecides) {
+    options.unset_env.push_back("PATHEXT");
+    options.set_env.erase("PATHEXT");
+    EXPECT_EQ(started({"tool"}), "shell: " + root + "/other/tool");
+    fs::copy_file(PROBE_BINARY, root + "/other/prog.exe");
+    EXPECT_EQ(started({"prog"}), root + "/other/prog.exe");
+}
+
+TEST_F(Search, ANameWithAFolderIsLookedForThereOnly) {
+    options.cwd = root + "/bin";
+    EXPECT_EQ(started({"./tool"}), root + "/bin/tool");
+    options.cwd = root + "/work";
+    EXPECT_EQ(started({"../bin/tool"}), root + "/bin/tool");
+    EXPECT_EQ(started({"..\\bin\\tool"}), root + "/bin/tool");
+    EXPECT_EQ(started({"./tool"}), "");
+}
+
+TEST_F(Search, ANameThatIsNotFoundFailsAsTyped) {
+    RunResult result = run_tovik({"no-such-tool"}, options);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.out.find("no-such-tool"), std::string::npos) << result.out;
+    EXPECT_FALSE(file_exists(report));
+}
+
+// The Z:\ form of an absolute Unix path.
+std::string windows_form(std::string path) {
+    for (char &byte : path) {
+        byte = byte == '/' ? '\\' : byte;
+    }
+    return "Z:" + path;
+}
+
+// How a trace record quotes a wide text: L"..." with backslashes doubled.
+std::string rendered(const std::string &text) {
+    std::string out = "L\"";
+    for (char byte : text) {
+        out += byte == '\\' ? std::string("\\\\") : std::string(1, byte);
+    }
+    return out + "\"";
+}
+
+std::size_t count_of(const std::string &text, const std::string &part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(Search, OneTraceRecordNamesTheListAndTheFile) {
+    std::string record = ":trace:tovik:search_path Searching in '" +
+                         rendered(".;" + windows_form(root + "/other")) + "' for '" +
+                         rendered("tool") + "'\n";
+    // configuration -> records
+    const std::pair<const char *, std::size_t> cases[] = {{"trace+tovik", 1}, {"warn+tovik", 0}};
+    for (const auto &[config, records] : cases) {
+        options.set_env["ZAROZAZUD"] = config;
+        RunResult result = run_tovik({"tool"}, options);
+        EXPECT_EQ(count_of(result.err, "search_path"), records) << config << ":\n" << result.err;
+        EXPECT_EQ(count_of(result.err, record), records) << config << ":\n" << result.err;
+    }
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+// Waiting on real runs: the child's exit code, Ctrl+C during the wait and
+// the kill-on-close job.
+#include "tests/e2e/direct_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <sstream>
+
+namespace {
+
+bool becomes_true(const std::function<bool()> &condition, int timeout_ms = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+bool ignores_sigint(long pid) {
+    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigIgn:", 0) == 0) {
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0;
+        }
+    }
+    return false;
+}
+
+// The child and the job's watcher, once the job holds the child.
+bool has_two_children(long pid) {
+    std::string id = std::to_string(pid);
+    std::istringstream children(read_file("/proc/" + id + "/task/" + id + "/children"));
+    std::size_t count = 0;
+    for (long child = 0; children >> child;) {
+        ++count;
+    }
+    return count == 2;
+}
+
+class Wait : public ::testing::Test {
+  protected:
+    std::string root = make_temp_dir();
+    std::string report = root + "/report";
+    RunOptions options;
+
+    void SetUp() override {
+        options.set_env = {{"PROBE_REPORT", report}, {"LC_ALL", "C"}};
+    }
+
+    void TearDown() override {
+        std::filesystem::remove_all(root);
+    }
+
+    // Starts `argv` on another thread; the report says when the probe runs.
+    std::future<RunResult> start(const std::vector<std::string> &argv) {
+        return std::async(std::launch::async, [this, argv] { return run_command(argv, options); });
+    }
+};
+
+struct ExitCase {
+    const char *exit_code;
+    const char *signal;
+    int expected;
+};
+
+const ExitCase EXIT_CASES[] = {
+    {"0", "0", 0},    {"42", "0", 42}, {"255", "0", 255},
+    {"0", "15", 143}, {"0", "9", 137}, {"0", "6", 134},
+};
+
+TEST_F(Wait, EndsWithTheChildsExitCode) {
+    for (const ExitCase &c : EXIT_CASES) {
+        options.set_env["PROBE_EXIT"] = c.exit_code;
+        options.set_env["PROBE_SIGNAL"] = c.signal;
+        for (const char *console : {"/wait", "/b"}) {
+            RunResult result = run_tovik({"/wait", console, PROBE}, options);
+            EXPECT_EQ(result.exit_code, c.expected) << c.exit_code << " " << c.signal << console;
+            EXPECT_EQ(result.out, "");
+        }
+    }
+}
+
+TEST_F(Wait, WithoutWaitTheCommandEndsWithZero) {
+    options.set_env["PROBE_EXIT"] = "42";
+    EXPECT_EQ(run_tovik({PROBE}, options).exit_code, 0);
+}
+
+// The command runs in a session of its own, so that Ctrl+C can be sent to
+// its process group as a terminal would.
+TEST_F(Wait, CtrlCReachesAChildInTheGroupButNotTheCommand) {
+    options.set_env["PROBE_SLEEP_MS"] = "20000";
+    std::future<RunResult> run = start({"setsid", TOVIK_BINARY, "/wait", "/b", PROBE});
+    ASSERT_TRUE(wait_for_file(report));
+    ProbeReport received = read_probe_report(report);
+    ASSERT_EQ(received.pgid, received.ppid);
+    ASSERT_TRUE(becomes_true([&] { return ignores_sigint(received.ppid); }));
+    kill(static_cast<pid_t>(-received.pgid), SIGINT);
+    // The command cannot have died of SIGINT: the code is the child's.
+    EXPECT_EQ(run.get().exit_code, 128 + SIGINT);
+}
+
+TEST_F(Wait, CtrlCDoesNotReachAChildWithAConsoleOfItsOwn) {
+    options.set_env["PROBE_SLEEP_MS"] = "500";
+    options.set_env["PROBE_EXIT"] = "7";
+    std::future<RunResult> run = start({"setsid", TOVIK_BINARY, "/wait", PROBE});
+    ASSERT_TRUE(wait_for_file(report));
+    long command = read_probe_report(report).ppid;
+    ASSERT_TRUE(becomes_true([&] { return ignores_sigint(command); }));
+    kill(static_cast<pid_t>(-command), SIGINT);
+    EXPECT_EQ(run.get().exit_code, 7);
+}
+
+TEST_F(Wait, KillingTheWaitingCommandKillsTheChildButNotTheGrandchild) {
+    std::string grandchild_file = root + "/grandchild";
+    options.set_env["PROBE_SLEEP_MS"] = "20000";
+    options.set_env["PROBE_GRANDCHILD"] = grandchild_file;
+    // The probes keep no pipe of the test open.
+    std::future<RunResult> run =
+        start({"sh", "-c", "exec \"$0\" \"$@\" >/dev/null 2>&1", TOVIK_BINARY, "/wait", PROBE});
+    ASSERT_TRUE(wait_for_file(report));
+    ProbeReport received = read_probe_report(report);
+    long grandchild = grandchild_pid(grandchild_file);
+    ASSERT_TRUE(becomes_true([&] { return has_two_children(received.ppid); }));
+    kill(static_cast<pid_t>(received.ppid), SIGKILL);
+    EXPECT_EQ(run.get().exit_code, 128 + SIGKILL);
+    EXPECT_TRUE(ends_within(received.pid, 1000));
+    EXPECT_FALSE(process_ended(grandchild));
+    end_process(received.pid);
+    end_process(grandchild);
+}
+
+TEST_F(Wait, WithoutWaitTheChildIsInNoJob) {
+    options.set_env["PROBE_SLEEP_MS"] = "20000";
+    std::future<RunResult> run =
+        start({"sh", "-c", "exec \"$0\" \"$@\" >/dev/null 2>&1", TOVIK_BINARY, PROBE});
+    EXPECT_EQ(run.get().exit_code, 0);
+    ASSERT_TRUE(wait_for_file(report));
+    long child = read_probe_report(report).pid;
+    EXPECT_FALSE(ends_within(child, 300));
+    end_process(child);
+}
+
+} // namespace

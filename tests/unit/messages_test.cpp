@@ -1,0 +1,330 @@
+// The message table lookup, the system texts and the fatal functions.
+#include "messages/messages.h"
+#include "platform/posix/format_message.h"
+#include "platform/posix/locale_language.h"
+#include "platform/posix/system_texts.h"
+#include "tests/e2e/message_texts.h"
+#include "tests/support/run.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+TEST(LangidForLocale, EveryTableHasALocale) {
+    for (const LocaleLangid &row : LOCALES_OF_EVERY_TABLE) {
+        EXPECT_EQ(langid_for_locale(row.locale), row.langid) << row.locale;
+    }
+}
+
+TEST(LangidForLocale, TerritoriesAndFallbacks) {
+    struct Row {
+        const char *locale;
+        WORD langid;
+    };
+    const Row rows[] = {
+        {"pt_BR.UTF-8", 0x0416},
+        {"pt_PT", 0x0816},
+        {"pt", 0x0816},
+        {"pt_AO.UTF-8", 0x0816},
+        {"zh_TW", 0x0404},
+        {"zh_HK.UTF-8", 0x0404},
+        {"zh_CN", 0x0804},
+        {"zh", 0x0804},
+        {"zh_SG.GBK", 0x0804},
+        {"nb_NO", 0x0414},
+        {"no_NO", 0x0414},
+        {"ast_ES", 0x8018},
+        {"de_AT", 0x0007},
+        {"de_CH.UTF-8", 0x0007},
+        {"fr_CA", 0x000c},
+        {"ca_ES@valencia", 0x0003},
+        {"iw_IL", 0x000d},
+        {"en_GB", 0x0009},
+        {"en_AU.ISO-8859-1", 0x0009},
+        {"en", 0x0009},
+        {"en_US", 0x0409},
+        {"en_US.UTF-8@euro", 0x0409},
+        {"C", 0x0409},
+        {"C.UTF-8", 0x0409},
+        {"POSIX", 0x0409},
+        {"", 0x0409},
+        {nullptr, 0x0409},
+        {"xx_YY", 0x0409},
+        {"_DE", 0x0409},
+        {"de_", 0x0007},
+        {"pt_", 0x0816},
+        {"sr_RS@latin", 0x0409},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(langid_for_locale(row.locale), row.langid)
+            << (row.locale != nullptr ? row.locale : "(null)");
+    }
+}
+
+// Sets the three locale variables (null: unset) and puts them back after.
+class LocaleTest : public testing::Test {
+  protected:
+    void TearDown() override {
+        for (const auto &[name, value] : saved_) {
+            if (value) {
+                setenv(name, value->c_str(), 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+    }
+
+    void use_locale(const char *lc_all, const char *lc_messages, const char *lang) {
+        const char *names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+        const char *values[] = {lc_all, lc_messages, lang};
+        for (int i = 0; i < 3; ++i) {
+            if (saved_.size() < 3) {
+                const char *old = std::getenv(names[i]);
+                saved_.emplace_back(names[i], old != nullptr ? std::optional<std::string>(old)
+                                                             : std::nullopt);
+            }
+            if (values[i] != nullptr) {
+                setenv(names[i], values[i], 1);
+            } else {
+                unsetenv(names[i]);
+            }
+        }
+    }
+
+  private:
+    std::vector<std::pair<const char *, std::optional<std::string>>> saved_;
+};
+
+std::u16string load(UINT id, int buffer_max = 2048) {
+    std::u16string buffer(2048, u'\xffff');
+    int count = LoadStringW(GetModuleHandleW(nullptr), id, buffer.data(), buffer_max);
+    EXPECT_EQ(buffer[static_cast<std::size_t>(count)], 0) << "NUL after the text";
+    return buffer.substr(0, static_cast<std::size_t>(count));
+}
+
+TEST_F(LocaleTest, LoadStringCutsAtBufferSize) {
+    use_locale("C", nullptr, nullptr);
+    const std::u16string text =
+        u"Could not translate the specified Unix filename to a DOS filename.";
+    struct Row {
+        int buffer_max;
+        std::u16string expected;
+    };
+    const Row rows[] = {
+        {2048, text},
+        {static_cast<int>(text.size()) + 1, text},
+        {static_cast<int>(text.size()), text.substr(0, text.size() - 1)},
+        {10, u"Could not"},
+        {1, u""},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(load(MSG_UNIX_NAME_FAILED, row.buffer_max), row.expected) << row.buffer_max;
+    }
+}
+
+TEST_F(LocaleTest, LoadStringOfMissingIdIsZero) {
+    use_locale("de_DE.UTF-8", nullptr, nullptr);
+    for (UINT id : {0u, 96u, 102u, 105u, 999u}) {
+        SetLastError(0);
+        WCHAR buffer[16] = {u'x'};
+        EXPECT_EQ(LoadStringW(GetModuleHandleW(nullptr), id, buffer, 16), 0) << id;
+        EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND) << id;
+        EXPECT_EQ(buffer[0], 0) << id;
+    }
+}
+
+TEST_F(LocaleTest, LoadStringTakesTheFirstSetVariable) {
+    struct Row {
+        const char *lc_all;
+        const char *lc_messages;
+        const char *lang;
+        WORD langid;
+    };
+    const Row rows[] = {
+        {"fr_FR.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8", 0x000c},
+        {"", "de_DE.UTF-8", "ja_JP.UTF-8", 0x0007},
+        {nullptr, nullptr, "ja_JP.UTF-8", 0x0011},
+        {nullptr, "", "pt_BR.UTF-8", 0x0416},
+        {"", "", "", 0x0409},
+        {nullptr, nullptr, nullptr, 0x0409},
+        {"C", "de_DE.UTF-8", nullptr, 0x0409},
+    };
+    for (const Row &row : rows) {
+        use_locale(row.lc_all, row.lc_messages, row.lang);
+        EXPECT_EQ(load(MSG_USAGE), table_text(row.langid, MSG_USAGE)) << row.langid;
+    }
+}
+
+TEST(ExpandFirstInsert, OnlyTheFirstInsertIsRead) {
+    struct Row {
+        std::u16string text;
+        const WCHAR *insert;
+        std::u16string expected;
+    };
+    const Row rows[] = {
+        {u"%1 is bad.", u"a.exe", u"a.exe is bad."},
+        {u"Open %1, or %1.", u"b", u"Open b, or b."},
+        {u"%2 and %1", u"c", u"%2 and c"},
+        {u"%10 stays", u"d", u"%10 stays"},
+        {u"at the end %1", u"e", u"at the end e"},
+        {u"100%", u"f", u"100%"},
+        {u"%1", u"%1", u"%1"},
+        {u"%1 stays", nullptr, u"%1 stays"},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(expand_first_insert(row.text, row.insert), row.expected) << utf8_of(row.text);
+    }
+}
+
+constexpr DWORD SYSTEM_FLAGS =
+    FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY;
+
+// FormatMessageW as fatal_error calls it; nullopt when it fails.
+std::optional<std::u16string> format_system(DWORD error, const WCHAR *file,
+                                            DWORD flags = SYSTEM_FLAGS) {
+    LPWSTR text = nullptr;
+    DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(file)};
+    DWORD length =
+        FormatMessageW(flags, nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, inserts);
+    if (length == 0) {
+        return std::nullopt;
+    }
+    std::u16string result(text);
+    EXPECT_EQ(result.size(), length);
+    LocalFree(text);
+    return result;
+}
+
+TEST(FormatMessage, SystemTextsWithTheFileInserted) {
+    struct Row {
+        DWORD error;
+        std::u16string expected;
+    };
+    const Row rows[] = {
+        {ERROR_FILE_NOT_FOUND, u"The file /no/such cannot be found."},
+        {ERROR_BAD_EXE_FORMAT, u"/no/such is not a valid application for this system."},
+        {ERROR_INVALID_HANDLE, u"The handle is not valid."},
+        {ERROR_NO_ASSOCIATION, u"No application is set to open /no/such."},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(format_system(row.error, u"/no/such"), row.expected) << row.error;
+    }
+}
+
+TEST(FormatMessage, IgnoredInsertsStay) {
+    EXPECT_EQ(
+        format_system(ERROR_FILE_NOT_FOUND, u"x", SYSTEM_FLAGS | FORMAT_MESSAGE_IGNORE_INSERTS),
+        u"The file %1 cannot be found.");
+}
+
+TEST(FormatMessage, UnknownNumberFails) {
+    for (DWORD error : {0x7777u, 9999u, 0xFFFFFFFFu}) {
+        SetLastError(0);
+        EXPECT_EQ(format_system(error, u"x"), std::nullopt) << error;
+        EXPECT_EQ(GetLastError(), ERROR_MR_MID_NOT_FOUND) << error;
+    }
+}
+
+TEST(FormatMessage, CallersBufferMustHoldTheText) {
+    const std::u16string text = u"The handle is not valid.";
+    WCHAR buffer[64];
+    DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM;
+    auto size = static_cast<DWORD>(text.size());
+    SetLastError(0);
+    EXPECT_EQ(FormatMessageW(flags, nullptr, ERROR_INVALID_HANDLE, 0, buffer, size, nullptr), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(FormatMessageW(flags, nullptr, ERROR_INVALID_HANDLE, 0, buffer, size + 1, nullptr),
+              size);
+    EXPECT_EQ(std::u16string(buffer), text);
+}
+
+// The output then ends with exactly the one line feed that fatal_error adds.
+TEST(SystemTexts, NoneEndsWithALineEnd) {
+    int found = 0;
+    for (DWORD error = 0; error < 4000; ++error) {
+        const WCHAR *text = system_text(error);
+        if (text == nullptr) {
+            continue;
+        }
+        ++found;
+        std::u16string_view view(text);
+        EXPECT_FALSE(view.empty()) << error;
+        EXPECT_EQ(view.find_first_of(u"\r\n"), std::u16string_view::npos) << error;
+    }
+    EXPECT_GT(found, 20);
+}
+
+void redirect_stdout(const std::string &path) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+}
+
+std::string english(UINT id) {
+    return utf8_of(table_text(0x0409, id));
+}
+
+TEST(FatalStringDeathTest, MissingIdWritesNothingAndReportsTheError) {
+    std::string out = make_temp_dir() + "/out";
+    EXPECT_EXIT(
+        {
+            redirect_stdout(out);
+            setenv("LC_ALL", "C", 1);
+            fatal_string(999);
+        },
+        testing::ExitedWithCode(1), "err:tovik:fatal_string LoadString failed, error [0-9]+\n");
+    EXPECT_EQ(read_file(out), "");
+}
+
+TEST(FatalStringDeathTest, UnknownErrorEndsAfterTheColon) {
+    std::string out = make_temp_dir() + "/out";
+    EXPECT_EXIT(
+        {
+            redirect_stdout(out);
+            setenv("LC_ALL", "C", 1);
+            fatal_string_error(0x7777, u"x");
+        },
+        testing::ExitedWithCode(1), "err:tovik:fatal_error FormatMessage failed\n");
+    EXPECT_EQ(read_file(out), english(MSG_LAUNCH_FAILED) + ": ");
+}
+
+TEST(FatalStringDeathTest, KnownErrorEndsWithOneLineFeed) {
+    std::string out = make_temp_dir() + "/out";
+    EXPECT_EXIT(
+        {
+            redirect_stdout(out);
+            setenv("LC_ALL", "C", 1);
+            fatal_string_error(ERROR_OUTOFMEMORY, u"big.exe");
+        },
+        testing::ExitedWithCode(1), "^$");
+    EXPECT_EQ(read_file(out), english(MSG_LAUNCH_FAILED) +
+                                  ": There is not enough memory to finish this operation.\n");
+}
+
+TEST(FatalStringDeathTest, ClassErrOffWritesNoRecord) {
+    // A fresh process, so that the trace configuration is read anew.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("ZAROZAZUD", "err-tovik", 1);
+    EXPECT_EXIT(
+        {
+            redirect_stdout("/dev/null");
+            fatal_string_error(0x7777, u"x");
+        },
+        testing::ExitedWithCode(1), "^$");
+    EXPECT_EXIT(
+        {
+            redirect_stdout("/dev/null");
+            fatal_string(999);
+        },
+        testing::ExitedWithCode(1), "^$");
+    unsetenv("ZAROZAZUD");
+    GTEST_FLAG_SET(death_test_style, "fast");
+}
+
+} // namespace
