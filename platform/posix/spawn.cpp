@@ -144,6 +144,24 @@ BOOL hand_over(pid_t pid, LPPROCESS_INFORMATION process_information) {
     return TRUE;
 }
 
+// ERROR_SUCCESS when the request for `path` can be started; the nice value
+// of its priority class goes to `nice`.
+DWORD check_request(const std::string &path, DWORD creation_flags, LPVOID environment,
+                    const STARTUPINFOW &startup_info, std::optional<int> &nice) {
+    // The command always hands its own environment on; another is not
+    // supported here.
+    if (environment != nullptr) {
+        return ERROR_NOT_SUPPORTED;
+    }
+    bool extended = (creation_flags & EXTENDED_STARTUPINFO_PRESENT) != 0;
+    if ((extended && startup_info.cb != sizeof(STARTUPINFOEXW)) ||
+        !nice_of_flags(creation_flags, nice)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    WORD machine = forced_machine(startup_info, creation_flags);
+    return machine == 0 ? ERROR_SUCCESS : check_machine(path, machine);
+}
+
 } // namespace
 
 // The security attributes have no meaning here and are accepted unread.
@@ -156,27 +174,16 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
         process_information == nullptr) {
         return fail(ERROR_INVALID_PARAMETER);
     }
-    // The command always hands its own environment on; another is not
-    // supported here.
-    if (environment != nullptr) {
-        return fail(ERROR_NOT_SUPPORTED);
-    }
-    bool extended = (creation_flags & EXTENDED_STARTUPINFO_PRESENT) != 0;
-    std::optional<int> nice;
-    if ((extended && startup_info->cb != sizeof(STARTUPINFOEXW)) ||
-        !nice_of_flags(creation_flags, nice)) {
-        return fail(ERROR_INVALID_PARAMETER);
-    }
     std::vector<std::string> arguments = child_arguments(application_name, command_line);
     std::optional<std::string> path =
         application_name != nullptr ? unix_path_of(application_name) : arguments[0];
     if (!path) {
         return fail(ERROR_PATH_NOT_FOUND);
     }
-    if (WORD machine = forced_machine(*startup_info, creation_flags); machine != 0) {
-        if (DWORD error = check_machine(*path, machine); error != ERROR_SUCCESS) {
-            return fail(error);
-        }
+    std::optional<int> nice;
+    DWORD refusal = check_request(*path, creation_flags, environment, *startup_info, nice);
+    if (refusal != ERROR_SUCCESS) {
+        return fail(refusal);
     }
     int directory = -1;
     if (current_directory != nullptr && (directory = open_directory(current_directory)) < 0) {
