@@ -1,6 +1,7 @@
 // Linux backend: conversions between Windows paths and Unix paths.
 #include "platform/posix/paths.h"
 
+#include "platform/posix/process_error.h"
 #include "platform/posix/utf.h"
 
 #include <sys/stat.h>
@@ -95,23 +96,8 @@ WideString windows_path_of(std::string_view unix_path) {
 }
 
 DWORD path_error_of(int unix_error, const std::string &unix_path) {
-    switch (unix_error) {
-    case ENOENT:
-        return folder_exists(unix_path) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-    case ENOTDIR:
+    if (unix_error == ENOENT && !folder_exists(unix_path)) {
         return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-        return ERROR_ACCESS_DENIED;
-    case ENAMETOOLONG:
-        return ERROR_FILENAME_EXCED_RANGE;
-    case EMFILE:
-    case ENFILE:
-        return ERROR_TOO_MANY_OPEN_FILES;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        // Links that loop, input and output errors and the like.
-        return ERROR_CANT_ACCESS_FILE;
     }
+    return error_from_errno(unix_error);
 }

@@ -1,4 +1,4 @@
-// Linux backend: errno values of exec and open as Windows error numbers.
+// Linux backend: errno values as Windows error numbers.
 #include "platform/posix/process_error.h"
 
 #include <cerrno>
@@ -27,11 +27,10 @@ DWORD error_from_errno(int error) {
     case EMFILE:
     case ENFILE:
         return ERROR_TOO_MANY_OPEN_FILES;
-    case ELOOP:
-        return ERROR_CANT_ACCESS_FILE;
     case EINVAL:
         return ERROR_INVALID_PARAMETER;
     default:
-        return ERROR_GEN_FAILURE;
+        // Input and output errors and the like.
+        return ERROR_CANT_ACCESS_FILE;
     }
 }

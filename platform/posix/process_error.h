@@ -1,5 +1,4 @@
-// Linux backend: the Windows error numbers for the errno values of starting
-// a program.
+// Linux backend: the Windows error number for an errno value.
 #pragma once
 
 #include "platform/windows_api.h"
