@@ -119,7 +119,8 @@ RunResult run_command(const std::vector<std::string> &argv, const RunOptions &op
 
     RunResult result{-1, {}, {}};
     bool out_open = true, err_open = true;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeout_ms);
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeout_ms);
     while (out_open || err_open) {
         pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
                          {err_open ? err_pipe[0] : -1, POLLIN, 0}};

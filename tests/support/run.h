@@ -15,10 +15,10 @@ struct RunResult {
 struct RunOptions {
     std::map<std::string, std::string> set_env;
     std::vector<std::string> unset_env;
-    std::string cwd;          // empty: the test's own
-    bool clear_env = false;   // start from an empty environment
+    std::string cwd;                  // empty: the test's own
+    bool clear_env = false;           // start from an empty environment
     std::optional<std::string> input; // standard input; /dev/null when absent
-    int timeout_ms = 30000;   // the process is killed after this
+    int timeout_ms = 30000;           // the process is killed after this
 };
 
 // Runs `argv` (argv[0] is looked up on PATH when it holds no slash).
