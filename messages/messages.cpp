@@ -13,6 +13,7 @@ constexpr int MESSAGE_BUFFER_UNITS = 2048;
 // The bytes of `text` in the OEM code page, for a file or a pipe.
 void write_converted(const WCHAR *text, int count) {
     int size = WideCharToMultiByte(GetOEMCP(), 0, text, count, nullptr, 0, nullptr, nullptr);
+    // A text that does not convert leaves no bytes to write.
     if (size <= 0) {
         return;
     }

@@ -7,6 +7,9 @@
 #include "trace/services.h"
 
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 unsigned char trace_default_flags = 0x03;
 int trace_entry_count = -1;
@@ -24,7 +27,7 @@ unsigned char apply(unsigned char flags, unsigned char set, unsigned char clear)
 
 // The bit of the class named by the `length` bytes at `text`; 0 for none.
 unsigned char class_bit(const char *text, std::size_t length) {
-    for (unsigned i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < std::size(trace_class_names); ++i) {
         const char *name = trace_class_names[i];
         if (std::strlen(name) == length && std::memcmp(text, name, length) == 0) {
             return static_cast<unsigned char>(1u << i);

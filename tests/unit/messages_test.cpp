@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -158,6 +159,100 @@ TEST_F(LocaleTest, LoadStringTakesTheFirstSetVariable) {
     for (const Row &row : rows) {
         use_locale(row.lc_all, row.lc_messages, row.lang);
         EXPECT_EQ(load(MSG_USAGE), table_text(row.langid, MSG_USAGE)) << row.langid;
+    }
+}
+
+// The ids whose text in `langid` is the English (United States) one.
+std::string carried_english(WORD langid) {
+    std::string ids;
+    for (UINT id : {MSG_USAGE, MSG_LAUNCH_FAILED, MSG_UNIX_NAME_FAILED}) {
+        if (table_text(langid, id) == table_text(0x0409, id)) {
+            ids += (ids.empty() ? "" : " ") + std::to_string(id);
+        }
+    }
+    return ids;
+}
+
+TEST(MessageTable, WhichTablesCarryTheEnglishText) {
+    struct Row {
+        WORD langid;
+        const char *carried;
+    };
+    const Row rows[] = {
+        {0x0001, "101"},
+        {0x0003, ""},
+        {0x0005, "101"},
+        {0x0006, "101"},
+        {0x0007, ""},
+        {0x0009, "103 104"},
+        {0x000a, "101"},
+        {0x000b, ""},
+        {0x000c, "101"},
+        {0x000d, "101 103 104"},
+        {0x000e, "101"},
+        {0x0010, "101"},
+        {0x0011, ""},
+        {0x0012, ""},
+        {0x0013, ""},
+        {0x0015, ""},
+        {0x0018, "101"},
+        {0x0019, "101"},
+        {0x001a, "101"},
+        {0x001d, "101"},
+        {0x001f, "101"},
+        {0x0022, "101"},
+        {0x0024, "101"},
+        {0x0027, ""},
+        {0x0037, "101 103"},
+        {0x0404, "101"},
+        {0x0409, "101 103 104"},
+        {0x0414, "101"},
+        {0x0416, "101"},
+        {0x0804, ""},
+        {0x0816, "101"},
+        {0x8018, "103"},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(carried_english(row.langid), row.carried) << std::hex << row.langid;
+    }
+}
+
+TEST(MessageTable, EnglishNeutralUsageDiffersInTwoLines) {
+    std::u16string expected = table_text(0x0409, MSG_USAGE);
+    const std::pair<std::u16string, std::u16string> lines[] = {
+        {u"/min           Start the program minimized.",
+         u"/min           Start the program minimised."},
+        {u"/max           Start the program maximized.",
+         u"/max           Start the program maximised."},
+    };
+    for (const auto &[us, neutral] : lines) {
+        expected.replace(expected.find(us), us.size(), neutral);
+    }
+    EXPECT_EQ(table_text(0x0009, MSG_USAGE), expected);
+}
+
+// Line ends the fatal functions rely on: 103 is continued by ": ", 104 ends
+// the output, the usage text ends with its own line feed.
+TEST(MessageTable, LineEndsAndLengthsInEveryTable) {
+    const std::u16string usage_line = u"\ntovik ";
+    for (const LocaleLangid &row : LOCALES_OF_EVERY_TABLE) {
+        std::u16string usage = table_text(row.langid, MSG_USAGE);
+        std::u16string failed = table_text(row.langid, MSG_LAUNCH_FAILED);
+        std::u16string unix_name = table_text(row.langid, MSG_UNIX_NAME_FAILED);
+        for (const std::u16string *text : {&usage, &failed, &unix_name}) {
+            // The message buffer holds 2047 units and the NUL.
+            ASSERT_FALSE(text->empty()) << row.locale;
+            EXPECT_LE(text->size(), 2047u) << row.locale;
+        }
+        EXPECT_EQ(usage.back(), u'\n') << row.locale;
+        EXPECT_EQ(usage.find(u'\r'), std::u16string::npos) << row.locale;
+        std::size_t first = usage.find(usage_line);
+        std::size_t second = usage.find(usage_line, first + 1);
+        EXPECT_NE(second, std::u16string::npos) << row.locale << ": two usage lines";
+        EXPECT_EQ(usage.find(usage_line, second + 1), std::u16string::npos) << row.locale;
+        EXPECT_EQ(std::count(failed.begin(), failed.end(), u'\n'), 1) << row.locale;
+        EXPECT_NE(failed.back(), u'\n') << row.locale;
+        EXPECT_EQ(unix_name.find(u'\n'), std::u16string::npos) << row.locale;
     }
 }
 
