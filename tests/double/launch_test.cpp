@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class Launch : public ::testing::Test {
@@ -102,6 +104,31 @@ TEST_F(Launch, AFailedStartEndsWithCodeOneAndTheMessage) {
     recording.create_process_error = ERROR_DIRECTORY;
     EXPECT_EQ(run_direct(), 1U);
     EXPECT_NE(recording.output.find("ShellExecuteEx failed: "), std::string::npos);
+}
+
+// Without its parameter string the child would start with none of its
+// arguments.
+TEST_F(Launch, AParameterStringThatCouldNotBeMadeStartsNothing) {
+    launch_settings.exec_info.lpParameters = nullptr;
+    EXPECT_EQ(run_direct(), 1U);
+    EXPECT_EQ(std::count(recording.calls.begin(), recording.calls.end(), "CreateProcessW"), 0);
+    EXPECT_EQ(recording.calls.back(), "ExitProcess");
+    EXPECT_NE(recording.output.find("ShellExecuteEx failed: "), std::string::npos);
+}
+
+// An open that an already running program took: nothing to wait for.
+TEST_F(Launch, AWaitWithoutAProcessEndsWithZeroAtOnce) {
+    launch_settings.exec_info.fMask |= SEE_MASK_NOCLOSEPROCESS;
+    launch_settings.exec_info.hProcess = nullptr;
+    recording.child_exit_code = 7;
+    UINT code = 1;
+    try {
+        wait_or_leave();
+    } catch (const ProcessExit &exit) {
+        code = exit.exit_code;
+    }
+    EXPECT_EQ(code, 0U);
+    EXPECT_EQ(recording.calls, (std::vector<std::string>{"ExitProcess"}));
 }
 
 TEST_F(Launch, TheWaitPutsTheChildIntoAKillOnCloseJob) {

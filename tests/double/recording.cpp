@@ -136,11 +136,13 @@ BOOL __wrap_GetExitCodeProcess(HANDLE /*process*/, LPDWORD exit_code) {
 BOOL __wrap_WriteConsoleW(HANDLE /*console_output*/, const void * /*buffer*/,
                           DWORD /*chars_to_write*/, LPDWORD /*chars_written*/,
                           LPVOID /*reserved*/) {
+    recording.calls.push_back("WriteConsoleW");
     return FALSE;
 }
 
 BOOL __wrap_WriteFile(HANDLE /*file*/, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_written,
                       void * /*overlapped*/) {
+    recording.calls.push_back("WriteFile");
     recording.output.append(static_cast<const char *>(buffer), bytes_to_write);
     if (bytes_written != nullptr) {
         *bytes_written = bytes_to_write;
