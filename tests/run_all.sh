@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every check: formatting, the whole suite under
 # the sanitizers, the Windows cross-build and the inspection of its
-# executable.
+# executable, then every fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,3 +14,6 @@ cmake --workflow --preset dev
 echo "== windows: cross-build and inspection"
 cmake --workflow --preset windows
 python3 tests/windows/inspect_exe.py build/windows/tovik.exe messages/table/*.json
+
+echo "== fuzz: every target for a bounded time from its corpus"
+tests/fuzz/run.sh

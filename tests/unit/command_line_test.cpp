@@ -69,16 +69,20 @@ TEST(SplitParameters, FollowsTheRuntimeRules) {
     }
 }
 
-Arguments round_trip(Arguments arguments) {
+WideString joined(Arguments arguments) {
     std::vector<WCHAR *> vector;
     for (WideString &argument : arguments) {
         vector.push_back(argument.data());
     }
     vector.push_back(nullptr);
     LPWSTR parameters = join_parameters(vector.data());
-    Arguments result = split_parameters(parameters);
+    WideString result(parameters);
     std::free(parameters);
     return result;
+}
+
+Arguments round_trip(const Arguments &arguments) {
+    return split_parameters(joined(arguments));
 }
 
 const Arguments ROUND_TRIP_CASES[] = {
@@ -128,6 +132,56 @@ TEST(ParameterRoundTrip, GivesBackRandomLists) {
     for (int trial = 0; trial < 20000; ++trial) {
         Arguments arguments = random_arguments(random);
         ASSERT_EQ(round_trip(arguments), arguments) << "trial " << trial;
+    }
+}
+
+std::size_t documented_capacity(const Arguments &arguments) {
+    std::size_t capacity = 1;
+    for (const WideString &argument : arguments) {
+        capacity += 2 * argument.size() + 3;
+    }
+    return capacity;
+}
+
+// Arguments made of backslash runs that end in a quote, a blank or nothing:
+// the shapes that need the most added backslashes.
+Arguments worst_case_arguments(std::mt19937 &random) {
+    static const WideView ENDS[] = {u"\"", u" ", u"\t", u""};
+    std::uniform_int_distribution<std::size_t> count(1, 4), run(0, 12), end(0, std::size(ENDS) - 1);
+    Arguments arguments(count(random));
+    for (WideString &argument : arguments) {
+        for (std::size_t piece = count(random); piece > 0; --piece) {
+            argument.append(run(random), u'\\');
+            argument += ENDS[end(random)];
+        }
+    }
+    return arguments;
+}
+
+TEST(ParameterRoundTrip, GivesBackBackslashRunsAndStaysWithinTheCapacity) {
+    std::mt19937 random(20240612);
+    for (int trial = 0; trial < 5000; ++trial) {
+        Arguments arguments =
+            trial % 2 == 0 ? worst_case_arguments(random) : random_arguments(random);
+        WideString parameters = joined(arguments);
+        ASSERT_LE(parameters.size(), documented_capacity(arguments) - 1) << "trial " << trial;
+        ASSERT_EQ(split_parameters(parameters), arguments) << "trial " << trial;
+    }
+}
+
+// The direct route's command line, "file" and the parameter string, gives
+// the child the file as argv[0] and the arguments after it.
+TEST(ParameterRoundTrip, TheDirectRoutesCommandLineGivesBackFileAndArguments) {
+    const WideString FILES[] = {u"Z:\\bin\\probe", u"Z:\\my dir\\probe", u"Z:\\a\\b\\",
+                                u"Z:\\caf\u00e9\\\xD800 x"};
+    std::mt19937 random(20240613);
+    for (int trial = 0; trial < 5000; ++trial) {
+        const WideString &file = FILES[trial % std::size(FILES)];
+        Arguments arguments = random_arguments(random);
+        WideString command_line = u"\"" + file + u"\" " + joined(arguments);
+        Arguments expected{file};
+        expected.insert(expected.end(), arguments.begin(), arguments.end());
+        ASSERT_EQ(split_command_line(command_line), expected) << "trial " << trial;
     }
 }
 

@@ -1,0 +1,99 @@
+// Fuzzes the joining of arguments: the parameter string splits back into
+// the same list within its capacity, and the batch form leaves no operator
+// of the command interpreter outside double quotes.
+//
+// The input is read byte by byte, biased toward the units that quoting
+// cares about:
+// - 0 ends an argument (so two in a row make an empty one);
+// - 1 to 5 are a space, a tab, a double quote, a backslash and a newline;
+// - 0xFF takes the next two bytes, low first, as one UTF-16 unit, which
+//   reaches non-ASCII text and unpaired surrogates (a NUL unit is dropped);
+// - any other byte is the unit of the same value.
+#include "launcher/batch_parameters.h"
+#include "launcher/parameters.h"
+#include "platform/posix/command_line.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using Arguments = std::vector<WideString>;
+
+Arguments decode_arguments(const std::uint8_t *data, std::size_t size) {
+    static const WCHAR SHORTHANDS[] = {u' ', u'\t', u'"', u'\\', u'\n'};
+    Arguments arguments(1);
+    for (std::size_t i = 0; i < size; ++i) {
+        std::uint8_t byte = data[i];
+        if (byte == 0) {
+            arguments.emplace_back();
+        } else if (byte <= std::size(SHORTHANDS)) {
+            arguments.back() += SHORTHANDS[byte - 1];
+        } else if (byte == 0xFF && i + 2 < size) {
+            auto unit = static_cast<WCHAR>(data[i + 1] | data[i + 2] << 8);
+            if (unit != 0) {
+                arguments.back() += unit;
+            }
+            i += 2;
+        } else {
+            arguments.back() += static_cast<WCHAR>(byte);
+        }
+    }
+    if (size == 0) {
+        arguments.clear();
+    }
+    return arguments;
+}
+
+// The null-terminated vector that the joining functions take.
+std::vector<WCHAR *> argument_vector(Arguments &arguments) {
+    std::vector<WCHAR *> vector;
+    for (WideString &argument : arguments) {
+        vector.push_back(argument.data());
+    }
+    vector.push_back(nullptr);
+    return vector;
+}
+
+void check_parameters(Arguments &arguments) {
+    std::size_t capacity = 1;
+    for (const WideString &argument : arguments) {
+        capacity += 2 * argument.size() + 3;
+    }
+    LPWSTR parameters = join_parameters(argument_vector(arguments).data());
+    if (wide_length(parameters) > capacity - 1 || split_parameters(parameters) != arguments) {
+        std::abort();
+    }
+    std::free(parameters);
+}
+
+// The interpreter's view: each double quote toggles quoting, and outside
+// quotes these units would act.
+void check_batch_parameters(Arguments &arguments) {
+    for (const WideString &argument : arguments) {
+        if (!batch_argument_is_safe(argument)) {
+            return;
+        }
+    }
+    constexpr WideView OPERATORS = WIDE_LITERAL("&|<>^()%!");
+    LPWSTR parameters = join_batch_parameters(argument_vector(arguments).data());
+    bool quoted = false;
+    for (WCHAR unit : WideView(parameters)) {
+        if (unit == WCHAR('"')) {
+            quoted = !quoted;
+        } else if (!quoted && OPERATORS.find(unit) != WideView::npos) {
+            std::abort();
+        }
+    }
+    std::free(parameters);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    Arguments arguments = decode_arguments(data, size);
+    check_parameters(arguments);
+    check_batch_parameters(arguments);
+    return 0;
+}
