@@ -12,24 +12,39 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 
 namespace {
 
+constexpr const char *FOLDERS[] = {"bin", "bin/tool.com", "My;Dir", "caf\xff"};
+constexpr const char *FILES[] = {"bin/tool.exe", "bin/run", "My;Dir/run", "caf\xff/x.bat", "r.txt"};
+char scratch_root[] = "/tmp/tovik-search-fuzz-XXXXXX";
+
+void remove_scratch_tree() {
+    for (const char *file : FILES) {
+        unlink(file);
+    }
+    for (auto folder = std::rbegin(FOLDERS); folder != std::rend(FOLDERS); ++folder) {
+        rmdir(*folder);
+    }
+    rmdir(scratch_root);
+}
+
 // bin/tool.exe, "My;Dir"/run, a folder named tool.com and a name that is
-// not UTF-8, so that random values meet real files.
+// not UTF-8, so that random values meet real files; gone at exit.
 void make_scratch_tree() {
-    char root[] = "/tmp/tovik-search-fuzz-XXXXXX";
-    if (mkdtemp(root) == nullptr || chdir(root) != 0) {
+    if (mkdtemp(scratch_root) == nullptr || chdir(scratch_root) != 0) {
         std::abort();
     }
-    for (const char *folder : {"bin", "bin/tool.com", "My;Dir", "caf\xff"}) {
+    for (const char *folder : FOLDERS) {
         mkdir(folder, 0755);
     }
-    for (const char *file : {"bin/tool.exe", "bin/run", "My;Dir/run", "caf\xff/x.bat", "r.txt"}) {
+    for (const char *file : FILES) {
         std::fclose(std::fopen(file, "w"));
     }
+    std::atexit(remove_scratch_tree);
 }
 
 // The next piece of `input` up to a NUL, which it consumes.
