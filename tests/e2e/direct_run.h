@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -49,6 +51,18 @@ inline bool ends_within(long pid, int timeout_ms) {
     return true;
 }
 
+// Whether `condition` holds within `timeout_ms`.
+inline bool becomes_true(const std::function<bool()> &condition, int timeout_ms = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 // Ends a process that a test left running, by its id.
 inline void end_process(long pid) {
     if (pid > 0 && !process_ended(pid)) {
@@ -60,4 +74,15 @@ inline void end_process(long pid) {
 // probe's report exists, since the probe writes it first.
 inline long grandchild_pid(const std::string &path) {
     return std::stol("0" + read_file(path));
+}
+
+// The child and the job's watcher, once the job holds the child.
+inline bool has_two_children(long pid) {
+    std::string id = std::to_string(pid);
+    std::istringstream children(read_file("/proc/" + id + "/task/" + id + "/children"));
+    std::size_t count = 0;
+    for (long child = 0; children >> child;) {
+        ++count;
+    }
+    return count == 2;
 }

@@ -1,5 +1,6 @@
 // The shell route on real runs: documents and URLs open in the desktop's
 // default applications, made the probe by a temporary XDG configuration.
+#include "tests/e2e/desktop.h"
 #include "tests/support/run.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,6 @@ const std::string NO_ASSOCIATION = "No application is set to open ";
 const std::string OR_FAILED = ", or the system failed to open it.\n";
 const std::string LAUNCH_FAILED = "Application could not be started, or no application "
                                   "associated with the specified file.\nShellExecuteEx failed: ";
-
-const char MIME_PACKAGE[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
-  <mime-type type="text/plain"><glob pattern="*.txt"/></mime-type>
-  <mime-type type="application/x-tovik-orphan"><glob pattern="*.orphan"/></mime-type>
-</mime-info>
-)";
-
-std::string desktop_entry(const std::string &exec, const std::string &types) {
-    return "[Desktop Entry]\nType=Application\nName=tovik test\nExec=" + exec +
-           "\nMimeType=" + types + "\n";
-}
 
 // The Z:\ form of an absolute Unix path.
 std::string windows_form(std::string path) {
@@ -40,43 +29,20 @@ class ShellRoute : public ::testing::Test {
     RunOptions options;
 
     void SetUp() override {
-        namespace fs = std::filesystem;
-        std::string data = root + "/data";
-        fs::create_directories(data + "/mime/packages");
-        fs::create_directories(data + "/applications");
-        fs::create_directories(root + "/config");
-        fs::create_directories(root + "/none");
-        fs::create_directories(root + "/folder");
-        write_file(data + "/mime/packages/tovik-test.xml", MIME_PACKAGE);
-        ASSERT_EQ(run_command({"update-mime-database", data + "/mime"}).exit_code, 0);
+        std::filesystem::create_directories(root + "/folder");
         std::string probe = PROBE_BINARY;
-        write_file(data + "/applications/tovik-probe.desktop",
-                   desktop_entry(probe + " %f", "text/plain;inode/directory;"));
-        write_file(data + "/applications/tovik-url.desktop",
-                   desktop_entry(probe + " --url %u", "x-scheme-handler/tovikprobe;"));
-        write_file(data + "/applications/tovik-class.desktop",
-                   desktop_entry(probe + " --class %f", ""));
-        write_file(root + "/config/mimeapps.list",
-                   "[Default Applications]\ntext/plain=tovik-probe.desktop\n"
-                   "inode/directory=tovik-probe.desktop\n"
-                   "x-scheme-handler/tovikprobe=tovik-url.desktop\n");
+        install_desktop(root,
+                        {{"tovik-probe", probe + " %f", "text/plain;inode/directory;"},
+                         {"tovik-url", probe + " --url %u", "x-scheme-handler/tovikprobe;"},
+                         {"tovik-class", probe + " --class %f", ""}},
+                        {"text/plain=tovik-probe.desktop", "inode/directory=tovik-probe.desktop",
+                         "x-scheme-handler/tovikprobe=tovik-url.desktop"});
         write_file(root + "/doc.txt", "text\n");
         write_file(root + "/doc.orphan", "text\n");
         options.cwd = root;
-        options.set_env = {{"XDG_DATA_HOME", data},
-                           {"XDG_CONFIG_HOME", root + "/config"},
-                           {"XDG_DATA_DIRS", root + "/none"},
-                           {"XDG_CONFIG_DIRS", root + "/none"},
-                           {"XDG_RUNTIME_DIR", root},
-                           {"PROBE_REPORT", report},
-                           {"LC_ALL", "C"}};
-        options.unset_env = {"DISPLAY",
-                             "WAYLAND_DISPLAY",
-                             "DBUS_SESSION_BUS_ADDRESS",
-                             "XDG_CURRENT_DESKTOP",
-                             "PATHEXT",
-                             "LANG",
-                             "LC_MESSAGES"};
+        options.set_env = {{"PROBE_REPORT", report}, {"LC_ALL", "C"}};
+        options.unset_env = {"PATHEXT", "LANG", "LC_MESSAGES"};
+        use_desktop_below(root, options);
         options.timeout_ms = 10000;
     }
 

@@ -5,22 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <future>
 #include <sstream>
 
 namespace {
-
-bool becomes_true(const std::function<bool()> &condition, int timeout_ms = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 bool ignores_sigint(long pid) {
     std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
@@ -31,17 +19,6 @@ bool ignores_sigint(long pid) {
         }
     }
     return false;
-}
-
-// The child and the job's watcher, once the job holds the child.
-bool has_two_children(long pid) {
-    std::string id = std::to_string(pid);
-    std::istringstream children(read_file("/proc/" + id + "/task/" + id + "/children"));
-    std::size_t count = 0;
-    for (long child = 0; children >> child;) {
-        ++count;
-    }
-    return count == 2;
 }
 
 class Wait : public ::testing::Test {
