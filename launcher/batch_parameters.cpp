@@ -1,6 +1,6 @@
 #include "launcher/batch_parameters.h"
 
-#include <cstdlib>
+#include "launcher/parameters.h"
 
 namespace {
 
@@ -100,23 +100,7 @@ bool batch_argument_is_safe(WideView argument) {
     return argument.find_first_of(WIDE_LITERAL("\r\n")) == WideView::npos;
 }
 
+// No unit grows beyond PERCENT_FORM.
 LPWSTR join_batch_parameters(WCHAR *const *arguments) {
-    // Worst case per argument: every unit a '%', two quotes, a separator.
-    std::size_t capacity = 1;
-    for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
-        capacity += PERCENT_FORM.size() * wide_length(*argument) + 3;
-    }
-    auto *parameters = static_cast<LPWSTR>(std::malloc(capacity * sizeof(WCHAR)));
-    if (parameters == nullptr) {
-        return nullptr;
-    }
-    WCHAR *out = parameters;
-    for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
-        if (out != parameters) {
-            *out++ = WCHAR(' ');
-        }
-        out = write_batch_argument(WideView(*argument), out);
-    }
-    *out = 0;
-    return parameters;
+    return join_arguments(arguments, PERCENT_FORM.size(), write_batch_argument);
 }

@@ -13,6 +13,7 @@ namespace {
 constexpr SIZE_T ATTRIBUTE_LIST_BYTES = 1024;
 
 // The direct route's command line: "\"%s\" %s" of the file and parameters.
+// Out of memory it fails as the command's other allocations do.
 LPWSTR compose_command_line(const WCHAR *file, const WCHAR *parameters) {
     std::size_t count = wide_length(file) + wide_length(parameters) + 4;
     auto *command_line = static_cast<LPWSTR>(std::malloc(count * sizeof(WCHAR)));
@@ -26,7 +27,8 @@ LPWSTR compose_command_line(const WCHAR *file, const WCHAR *parameters) {
     return command_line;
 }
 
-// A one-entry attribute list that forces the machine of the image.
+// A one-entry attribute list that forces the machine of the image; out of
+// memory the launch fails rather than run the image as another machine.
 LPPROC_THREAD_ATTRIBUTE_LIST machine_attribute_list() {
     auto list = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(std::malloc(ATTRIBUTE_LIST_BYTES));
     if (list == nullptr) {
@@ -76,6 +78,29 @@ BOOL shell_open(ParameterForms &forms) {
     return ShellExecuteExW(&exec_info);
 }
 
+// Opens lpFile, the candidate, with each non-empty entry of `suffixes`
+// written at `suffix_point`, until one opens.
+bool open_with_suffixes(WideView suffixes, WCHAR *suffix_point, ParameterForms &forms) {
+    while (!suffixes.empty()) {
+        std::size_t separator = suffixes.find(WCHAR(';'));
+        WideView entry = suffixes.substr(0, separator);
+        suffixes = separator == WideView::npos ? WideView() : suffixes.substr(separator + 1);
+        if (entry.empty()) {
+            continue;
+        }
+        std::memcpy(suffix_point, entry.data(), entry.size() * sizeof(WCHAR));
+        suffix_point[entry.size()] = 0;
+        if (shell_open(forms) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Like every block of the command it lives until the process ends; held
+// here, since nothing else points at it once the retry is over.
+LPWSTR pathext_value = nullptr;
+
 // Tries each PATHEXT entry after the plain name; returns on a success.
 void retry_with_suffixes(DWORD first_error, const WCHAR *plain_name, ParameterForms &forms) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
@@ -83,15 +108,16 @@ void retry_with_suffixes(DWORD first_error, const WCHAR *plain_name, ParameterFo
     if (value_size == 0) {
         fatal_string_error(first_error, plain_name);
     }
-    auto *suffixes = static_cast<LPWSTR>(std::malloc(value_size * sizeof(WCHAR)));
-    if (suffixes == nullptr) {
+    pathext_value = static_cast<LPWSTR>(std::malloc(value_size * sizeof(WCHAR)));
+    if (pathext_value == nullptr) {
         fatal_string_error(ERROR_OUTOFMEMORY, plain_name);
     }
     // Reading again may find a value that grew in between; then it is cut.
-    suffixes[0] = 0;
-    if (GetEnvironmentVariableW(WIDE_LITERAL("PATHEXT"), suffixes, value_size) >= value_size) {
-        suffixes[value_size - 1] = 0;
+    pathext_value[0] = 0;
+    if (GetEnvironmentVariableW(WIDE_LITERAL("PATHEXT"), pathext_value, value_size) >= value_size) {
+        pathext_value[value_size - 1] = 0;
     }
+    // No entry is longer than the value: the name, any entry and a NUL fit.
     std::size_t name_length = wide_length(plain_name);
     auto *candidate = static_cast<LPWSTR>(std::malloc((name_length + value_size) * sizeof(WCHAR)));
     if (candidate == nullptr) {
@@ -99,21 +125,9 @@ void retry_with_suffixes(DWORD first_error, const WCHAR *plain_name, ParameterFo
     }
     std::memcpy(candidate, plain_name, name_length * sizeof(WCHAR));
     exec_info.lpFile = candidate;
-    WideView rest(suffixes);
-    while (!rest.empty()) {
-        std::size_t separator = rest.find(WCHAR(';'));
-        WideView entry = rest.substr(0, separator);
-        rest = separator == WideView::npos ? WideView() : rest.substr(separator + 1);
-        if (entry.empty()) {
-            continue;
-        }
-        std::memcpy(candidate + name_length, entry.data(), entry.size() * sizeof(WCHAR));
-        candidate[name_length + entry.size()] = 0;
-        if (shell_open(forms) != 0) {
-            return;
-        }
+    if (!open_with_suffixes(pathext_value, candidate + name_length, forms)) {
+        fatal_string_error(first_error, plain_name);
     }
-    fatal_string_error(first_error, plain_name);
 }
 
 } // namespace

@@ -14,7 +14,8 @@ constexpr const WCHAR *DEFAULT_TARGET = WIDE_LITERAL("cmd.exe");
 
 // Every double quote goes, wherever it stands: "my "app"" gives my app.
 // The first unit is a quote, so the text and its NUL fit in as many units
-// as the argument has.
+// as the argument has. Out of memory, the copies of this pass fail as the
+// command's other allocations do.
 LPWSTR title_without_quotes(const WCHAR *argument) {
     auto *title = static_cast<LPWSTR>(std::malloc(wide_length(argument) * sizeof(WCHAR)));
     if (title == nullptr) {

@@ -42,7 +42,7 @@ std::size_t write_escaped(WideView argument, WCHAR *&out) {
 // One argument in its form: "" when empty, quoted when it holds a space or a
 // tab (its final backslash run doubled), escaped when it holds a double
 // quote, otherwise unchanged.
-void write_argument(WideView argument, WCHAR *&out) {
+WCHAR *write_argument(WideView argument, WCHAR *out) {
     if (argument.empty()) {
         *out++ = WCHAR('"');
         *out++ = WCHAR('"');
@@ -59,15 +59,17 @@ void write_argument(WideView argument, WCHAR *&out) {
             *out++ = unit;
         }
     }
+    return out;
 }
 
 } // namespace
 
-LPWSTR join_parameters(WCHAR *const *arguments) {
-    // Worst case per argument: every unit escaped, two quotes, a separator.
+LPWSTR join_arguments(WCHAR *const *arguments, std::size_t growth, ArgumentWriter write) {
+    // Worst case per argument: every unit grown, two quotes, a separator;
+    // then the NUL.
     std::size_t capacity = 1;
     for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
-        capacity += 2 * wide_length(*argument) + 3;
+        capacity += growth * wide_length(*argument) + 3;
     }
     auto *parameters = static_cast<LPWSTR>(std::malloc(capacity * sizeof(WCHAR)));
     if (parameters == nullptr) {
@@ -75,13 +77,18 @@ LPWSTR join_parameters(WCHAR *const *arguments) {
     }
     WCHAR *out = parameters;
     for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
-        if (out != parameters) {
+        if (argument != arguments) {
             *out++ = WCHAR(' ');
         }
-        write_argument(WideView(*argument), out);
+        out = write(WideView(*argument), out);
     }
     *out = 0;
     return parameters;
+}
+
+// A unit grows at most to itself and one backslash.
+LPWSTR join_parameters(WCHAR *const *arguments) {
+    return join_arguments(arguments, 2, write_argument);
 }
 
 void build_parameters(WCHAR *const *arguments) {

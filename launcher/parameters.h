@@ -1,7 +1,16 @@
 // The child's parameter string.
 #pragma once
 
-#include "platform/windows_api.h"
+#include "platform/wide_text.h"
+
+// Writes one argument in its form at `out` and returns the new end.
+using ArgumentWriter = WCHAR *(*)(WideView argument, WCHAR *out);
+
+// Joins the arguments up to the null entry, each as `write` forms it, with
+// one space between, in one block of the worst-case size: `growth` is the
+// most units that one unit of an argument can become. Null when the block
+// cannot be allocated.
+LPWSTR join_arguments(WCHAR *const *arguments, std::size_t growth, ArgumentWriter write);
 
 // Joins the arguments up to the null entry so that the child splits them
 // back exactly; null when the string cannot be allocated.

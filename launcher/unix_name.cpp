@@ -10,6 +10,7 @@ namespace {
 
 const WCHAR UNIX_NAMESPACE[] = WIDE_LITERAL("\\\\?\\unix");
 
+// Out of memory the name fails as the command's other allocations do.
 LPWSTR allocate_text(DWORD size, const WCHAR *target) {
     auto *text = static_cast<LPWSTR>(std::malloc(size * sizeof(WCHAR)));
     if (text == nullptr) {

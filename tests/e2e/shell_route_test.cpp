@@ -146,6 +146,7 @@ TEST_F(ShellRoute, ThePathextRetryOpensTheFirstCandidateThatOpens) {
         {";;.txt;", {folder + "/x.txt"}},
         {".txt;.sh", {folder + "/x.txt"}},
         {".sh;.txt", {"script"}},
+        {".txt", {folder + "/x.txt"}}, // one entry, no separator
     };
     for (const Case &c : cases) {
         std::filesystem::remove(report);
