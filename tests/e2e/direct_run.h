@@ -12,20 +12,6 @@
 #include <string>
 #include <thread>
 
-// The command's first words for a failed launch, in the C locale.
-inline const std::string LAUNCH_FAILED = "Application could not be started, or no application "
-                                         "associated with the specified file.\n"
-                                         "ShellExecuteEx failed: ";
-
-// The Z:\ form of an absolute Unix path: a target that begins with '/' would
-// be read as an option.
-inline std::string windows_form(std::string path) {
-    for (char &byte : path) {
-        byte = byte == '/' ? '\\' : byte;
-    }
-    return "Z:" + path;
-}
-
 inline const std::string PROBE = windows_form(PROBE_BINARY);
 
 // Whether `pid` has ended: gone, or a zombie that nobody has reaped yet.

@@ -90,13 +90,6 @@ TEST_F(Search, ANameThatIsNotFoundFailsAsTyped) {
 }
 
 // The Z:\ form of an absolute Unix path.
-std::string windows_form(std::string path) {
-    for (char &byte : path) {
-        byte = byte == '/' ? '\\' : byte;
-    }
-    return "Z:" + path;
-}
-
 // How a trace record quotes a wide text: L"..." with backslashes doubled.
 std::string rendered(const std::string &text) {
     std::string out = "L\"";

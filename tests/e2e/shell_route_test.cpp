@@ -11,17 +11,8 @@ namespace {
 
 const std::string NO_ASSOCIATION = "No application is set to open ";
 const std::string OR_FAILED = ", or the system failed to open it.\n";
-const std::string LAUNCH_FAILED = "Application could not be started, or no application "
-                                  "associated with the specified file.\nShellExecuteEx failed: ";
 
 // The Z:\ form of an absolute Unix path.
-std::string windows_form(std::string path) {
-    for (char &byte : path) {
-        byte = byte == '/' ? '\\' : byte;
-    }
-    return "Z:" + path;
-}
-
 class ShellRoute : public ::testing::Test {
   protected:
     std::string root = make_temp_dir();

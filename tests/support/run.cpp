@@ -237,6 +237,16 @@ std::optional<std::string> probe_env(const ProbeReport &report, const std::strin
     return std::nullopt;
 }
 
+std::string windows_form(std::string unix_path) {
+    for (char &byte : unix_path) {
+        byte = byte == '/' ? '\\' : byte;
+    }
+    return "Z:" + unix_path;
+}
+
+const std::string LAUNCH_FAILED = "Application could not be started, or no application "
+                                  "associated with the specified file.\nShellExecuteEx failed: ";
+
 std::string utf8_of(const std::u16string &text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {

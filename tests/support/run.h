@@ -55,5 +55,12 @@ ProbeReport read_probe_report(const std::string &path);
 // The value of `name` in the report's environment, if set.
 std::optional<std::string> probe_env(const ProbeReport &report, const std::string &name);
 
+// The Z:\ form of an absolute Unix path: a target that begins with '/'
+// would be read as an option.
+std::string windows_form(std::string unix_path);
+
+// The command's first words for a failed launch, in English.
+extern const std::string LAUNCH_FAILED;
+
 // The UTF-8 bytes of a wide (UTF-16) literal, for expected outputs.
 std::string utf8_of(const std::u16string &text);

@@ -24,6 +24,7 @@ TEST(CompareString, IgnoresLetterCaseBeyondAscii) {
         {u"\u03a3\u039f\u03a6\u0399\u0391", u"\u03c3\u03bf\u03c6\u03b9\u03b1", CSTR_EQUAL}, // Greek
         {u"\u03c2", u"\u03a3", CSTR_EQUAL},         // final sigma
         {u"\u017f", u"S", CSTR_EQUAL},              // long s
+        {u"k", u"\u212a", CSTR_EQUAL},              // Kelvin sign
         {u"\u00df", u"\u1e9e", CSTR_EQUAL},         // ß, capital ß
         {u"\u00df", u"ss", CSTR_GREATER_THAN},      // no expansion
         {u"\U00010400", u"\U00010428", CSTR_EQUAL}, // Deseret, surrogate pairs

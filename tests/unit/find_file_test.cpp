@@ -80,6 +80,37 @@ TEST(FindFileTest, FindsTheFirstMatchingEntryOfAFolder) {
     }
 }
 
+// Names are matched as UTF-16 even where their bytes are not UTF-8, and a
+// pattern's text before a final ".*" or inside a surrogate pair still finds them.
+TEST(FindFileTest, MatchesNamesByTheirConvertedText) {
+    struct NameCase {
+        std::string file;
+        std::u16string pattern;
+        std::u16string found; // empty: nothing matches
+    };
+    const NameCase cases[] = {
+        {"tool", u"tool.*", u"tool"},
+        {"tool", u"too?.*", u"tool"},
+        {"caf\xc3\xa9.txt", u"caf\u00e9.*", u"caf\u00e9.txt"},
+        {"caf\xc3\xa9.txt", u"caf\xdcc3\xdca9.*", u""},
+        {"\xe9t\xe9", u"\xdce9t\xdce9.*", u"\xdce9t\xdce9"},
+        {"\xf0\x9f\x98\x80x", u"\xd83d?x", u"\U0001F600x"},
+    };
+    for (const NameCase &row : cases) {
+        ScratchTree tree = make_scratch_tree();
+        make_path(tree.root, row.file);
+        WIN32_FIND_DATAW data;
+        HANDLE found = FindFirstFileW((tree.windows + u"\\" + row.pattern).c_str(), &data);
+        if (row.found.empty()) {
+            EXPECT_EQ(found, INVALID_HANDLE_VALUE) << utf8_of(row.pattern);
+            continue;
+        }
+        ASSERT_NE(found, INVALID_HANDLE_VALUE) << utf8_of(row.pattern);
+        EXPECT_EQ(std::u16string(data.cFileName), row.found);
+        FindClose(found);
+    }
+}
+
 TEST(FindFileTest, ReportsWhatItFound) {
     ScratchTree tree = make_scratch_tree();
     make_path(tree.root, "bin/folder.d/");

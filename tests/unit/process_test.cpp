@@ -12,12 +12,8 @@
 
 namespace {
 
-std::u16string windows_form(const std::string &path) {
-    std::u16string text = utf16_from_bytes(path);
-    for (char16_t &unit : text) {
-        unit = unit == u'/' ? u'\\' : unit;
-    }
-    return u"Z:" + text;
+std::u16string windows_path(const std::string &path) {
+    return utf16_from_bytes(windows_form(path));
 }
 
 // The start of an ELF header: identification, e_type and e_machine.
@@ -68,12 +64,12 @@ TEST(GetBinaryType, RecognisesTheImagesOfThisMachine) {
         }
         DWORD binary_type = 99;
         SetLastError(0);
-        EXPECT_EQ(GetBinaryTypeW(windows_form(path).c_str(), &binary_type), c.expected) << c.name;
+        EXPECT_EQ(GetBinaryTypeW(windows_path(path).c_str(), &binary_type), c.expected) << c.name;
         EXPECT_EQ(c.expected ? binary_type : GetLastError(), c.binary_type_or_error) << c.name;
     }
     DWORD binary_type = 0;
-    EXPECT_FALSE(GetBinaryTypeW(windows_form(root).c_str(), &binary_type));
-    EXPECT_FALSE(GetBinaryTypeW(windows_form(root + "/missing").c_str(), &binary_type));
+    EXPECT_FALSE(GetBinaryTypeW(windows_path(root).c_str(), &binary_type));
+    EXPECT_FALSE(GetBinaryTypeW(windows_path(root + "/missing").c_str(), &binary_type));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     std::filesystem::remove_all(root);
 }
@@ -160,7 +156,7 @@ TEST(CreateProcess, RefusesAForcedMachineThatTheImageIsNotFor) {
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof(STARTUPINFOEXW);
     startup.lpAttributeList = list;
-    Started started = start(windows_form(PROBE_BINARY).c_str(), u"probe",
+    Started started = start(windows_path(PROBE_BINARY).c_str(), u"probe",
                             EXTENDED_STARTUPINFO_PRESENT, nullptr, &startup);
     EXPECT_FALSE(started.result);
     EXPECT_EQ(started.error, ERROR_EXE_MACHINE_TYPE_MISMATCH);
