@@ -7,7 +7,7 @@
 // every user; without it only ASCII letters fold. A mapping that changes the
 // length (ß to SS) is not applied. The order is that of the folded code
 // points, not a linguistic one: only equality is relied upon.
-#include "platform/wide_text.h"
+#include "platform/posix/utf.h"
 
 #include <locale.h>
 #include <wctype.h>
@@ -27,28 +27,24 @@ locale_t case_locale() {
     return locale;
 }
 
+// ASCII folds alike in every locale, so options and most names never load
+// the locale.
 char32_t fold_case(char32_t code_point) {
+    if (code_point < 0x80) {
+        return code_point >= 'A' && code_point <= 'Z' ? code_point + ('a' - 'A') : code_point;
+    }
     locale_t locale = case_locale();
     if (locale == locale_t{}) {
-        return code_point >= 'A' && code_point <= 'Z' ? code_point + ('a' - 'A') : code_point;
+        return code_point;
     }
     auto wide = static_cast<wint_t>(code_point);
     return static_cast<char32_t>(towlower_l(towupper_l(wide, locale), locale));
 }
 
-bool is_high_surrogate(WCHAR unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool is_low_surrogate(WCHAR unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 // Reads the code point at the cursor and steps past it.
 char32_t next_code_point(TextCursor &cursor) {
     char32_t first = *cursor.unit++;
-    if (is_high_surrogate(static_cast<WCHAR>(first)) && cursor.unit != cursor.end &&
-        is_low_surrogate(*cursor.unit)) {
+    if (is_high_surrogate(first) && cursor.unit != cursor.end && is_low_surrogate(*cursor.unit)) {
         char32_t second = *cursor.unit++;
         return 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
     }

@@ -8,23 +8,50 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace {
 
 // An open search; FindClose releases it.
 struct FindHandle {
     PosixHandle base;
-    DIR *directory;
+    int folder;
 };
 
 void close_find(PosixHandle *self) {
     auto *find = reinterpret_cast<FindHandle *>(self);
-    closedir(find->directory);
+    close(find->folder);
     std::free(find);
+}
+
+// The entries of an open folder, read in blocks straight from the kernel:
+// opendir would cost one call more for every folder that a search tries.
+struct Listing {
+    int folder;
+    ssize_t size = 0;
+    ssize_t offset = 0;
+    alignas(dirent64) char block[32768]; // left unset: the kernel fills it
+};
+
+// The name of the next entry, or null after the last.
+const char *next_name(Listing &listing) {
+    if (listing.offset >= listing.size) {
+        listing.size = getdents64(listing.folder, listing.block, sizeof(listing.block));
+        listing.offset = 0;
+        if (listing.size <= 0) {
+            return nullptr;
+        }
+    }
+    const auto *entry = reinterpret_cast<const dirent64 *>(listing.block + listing.offset);
+    listing.offset += entry->d_reclen;
+    return entry->d_name;
 }
 
 bool wildcards_match(WideView pattern, WideView name) {
@@ -64,10 +91,10 @@ std::size_t name_start(WideView path) {
     return path.size() >= 2 && path[1] == WCHAR(':') ? 2 : 0;
 }
 
-void fill_find_data(DIR *directory, const char *name, LPWIN32_FIND_DATAW find_data) {
+void fill_find_data(int folder, const char *name, LPWIN32_FIND_DATAW find_data) {
     *find_data = WIN32_FIND_DATAW{};
     struct stat status;
-    if (fstatat(dirfd(directory), name, &status, 0) == 0) {
+    if (fstatat(folder, name, &status, 0) == 0) {
         find_data->dwFileAttributes = file_attributes_of(status);
         auto size = static_cast<ULONGLONG>(status.st_size);
         find_data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
@@ -77,6 +104,61 @@ void fill_find_data(DIR *directory, const char *name, LPWIN32_FIND_DATAW find_da
     WideString wide_name = utf16_from_bytes(name);
     std::size_t length = std::min<std::size_t>(wide_name.size(), MAX_PATH - 1);
     std::char_traits<WCHAR>::copy(find_data->cFileName, wide_name.c_str(), length);
+}
+
+// The bytes that every name matching `pattern` begins with: its text up to
+// the first wildcard (before a final ".*", which may match nothing), short
+// of a high surrogate that a wildcard parts from its pair. Names without
+// them need no conversion.
+std::string literal_prefix(WideView pattern) {
+    std::size_t end = pattern.find_first_of(WIDE_LITERAL("*?"));
+    if (pattern.ends_with(WIDE_LITERAL(".*"))) {
+        end = std::min(end, pattern.size() - 2);
+    }
+    WideView literal = pattern.substr(0, end);
+    if (!literal.empty() && is_high_surrogate(literal.back())) {
+        literal.remove_suffix(1);
+    }
+    return bytes_from_utf16(literal);
+}
+
+// The entry that a pattern ending in ".*" names exactly, when it exists. On
+// Windows a folder lists in name order, where a name comes before every
+// longer name it begins, so it is the first match; looking it up spares
+// reading a large folder.
+std::optional<std::string> exact_entry(int folder, WideView pattern) {
+    if (!pattern.ends_with(WIDE_LITERAL(".*"))) {
+        return std::nullopt;
+    }
+    WideView exact = pattern.substr(0, pattern.size() - 2);
+    if (exact.empty() || exact.find_first_of(WIDE_LITERAL("*?")) != WideView::npos) {
+        return std::nullopt;
+    }
+    std::string name = bytes_from_utf16(exact);
+    struct stat status;
+    // Lone surrogates that no Unix name converts to never match a listing.
+    if (utf16_from_bytes(name) != exact ||
+        fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+// The name of the first entry of `folder` that matches `pattern`.
+std::optional<std::string> first_match(int folder, WideView pattern) {
+    if (std::optional<std::string> exact = exact_entry(folder, pattern)) {
+        return exact;
+    }
+    std::string prefix = literal_prefix(pattern);
+    Listing listing;
+    listing.folder = folder;
+    while (const char *name = next_name(listing)) {
+        if (std::string_view(name).starts_with(prefix) &&
+            name_matches_pattern(pattern, utf16_from_bytes(name))) {
+            return name;
+        }
+    }
+    return std::nullopt;
 }
 
 HANDLE fail(DWORD error) {
@@ -107,24 +189,22 @@ HANDLE FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
     if (!folder) {
         return fail(ERROR_PATH_NOT_FOUND);
     }
-    DIR *directory = opendir(folder->c_str());
-    if (directory == nullptr) {
+    int directory = open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) {
         bool missing = errno == ENOENT || errno == ENOTDIR;
         return fail(missing ? ERROR_PATH_NOT_FOUND : path_error_of(errno, *folder));
     }
-    while (dirent *entry = readdir(directory)) {
-        if (name_matches_pattern(pattern, utf16_from_bytes(entry->d_name))) {
-            auto *find = static_cast<FindHandle *>(std::malloc(sizeof(FindHandle)));
-            if (find == nullptr) {
-                closedir(directory);
-                return fail(ERROR_NOT_ENOUGH_MEMORY);
-            }
-            *find = FindHandle{{HandleKind::find, close_find}, directory};
-            fill_find_data(directory, entry->d_name, find_data);
-            return find;
+    if (std::optional<std::string> name = first_match(directory, pattern)) {
+        auto *find = static_cast<FindHandle *>(std::malloc(sizeof(FindHandle)));
+        if (find == nullptr) {
+            close(directory);
+            return fail(ERROR_NOT_ENOUGH_MEMORY);
         }
+        *find = FindHandle{{HandleKind::find, close_find}, directory};
+        fill_find_data(directory, name->c_str(), find_data);
+        return find;
     }
-    closedir(directory);
+    close(directory);
     return fail(ERROR_FILE_NOT_FOUND);
 }
 

@@ -2,14 +2,13 @@
 #include "platform/posix/shell_program.h"
 
 #include "platform/posix/command_line.h"
+#include "platform/posix/spawn.h"
 #include "platform/posix/utf.h"
 
-#include <spawn.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -40,19 +39,20 @@ DWORD start_program(const std::string &program, const WCHAR *parameters,
             arguments.push_back(bytes_from_utf16(argument));
         }
     }
-    std::vector<char *> argv;
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
+    int folder = -1;
+    if (!directory.empty() && (folder = open_folder(directory.c_str())) < 0) {
+        return shell_error_of(errno);
     }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!directory.empty()) {
-        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    }
+    std::vector<char *> argv = pointers_to(arguments);
     // The shell hands a program no handles but the standard ones.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    int error = posix_spawn(child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? 0 : shell_error_of(error);
+    SpawnRequest request{program.c_str(), argv.data(), folder, true, false, 0};
+    int error = spawn_child(&request);
+    if (folder >= 0) {
+        close(folder);
+    }
+    if (error != 0) {
+        return shell_error_of(error);
+    }
+    *child = request.pid;
+    return 0;
 }

@@ -1,6 +1,8 @@
-// Linux backend: CreateProcessW. The command line is split back into argv by
-// the Windows runtime's rules and the program is started with posix_spawn;
-// no shell ever reads the command line.
+// Linux backend: CreateProcessW, and the posix_spawn start that the shell's
+// "open" shares. The command line is split back into argv by the Windows
+// runtime's rules; no shell ever reads the command line.
+#include "platform/posix/spawn.h"
+
 #include "platform/posix/attributes.h"
 #include "platform/posix/binary_type.h"
 #include "platform/posix/command_line.h"
@@ -47,15 +49,6 @@ std::vector<std::string> child_arguments(LPCWSTR application_name, LPCWSTR comma
     return arguments;
 }
 
-std::vector<char *> pointers_to(std::vector<std::string> &strings) {
-    std::vector<char *> pointers;
-    for (std::string &text : strings) {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 // The machine that the attribute list forces, or 0.
 WORD forced_machine(const STARTUPINFOW &startup_info, DWORD creation_flags) {
     if ((creation_flags & EXTENDED_STARTUPINFO_PRESENT) == 0) {
@@ -86,45 +79,7 @@ DWORD check_machine(const std::string &path, WORD machine) {
 // for a missing program when the start fails; -1 when it cannot be opened.
 int open_directory(LPCWSTR current_directory) {
     std::optional<std::string> path = unix_path_of(current_directory);
-    return path ? open(path->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
-}
-
-struct SpawnRequest {
-    const char *path;
-    char *const *argv;
-    BOOL inherit_handles;
-    DWORD creation_flags;
-    int directory; // -1 for the current one
-    pid_t pid;
-};
-
-// Starts the child; returns 0 or the errno of the failure. What the child
-// gets besides its argv:
-// - without inherited handles only descriptors 0, 1 and 2;
-// - CREATE_NEW_CONSOLE: a session and process group of its own, so that the
-//   terminal's Ctrl+C does not reach it.
-// The window show state, the console title and the 16-bit VDM flags have no
-// meaning here and are accepted without effect.
-int spawn_child(void *context) {
-    auto *request = static_cast<SpawnRequest *>(context);
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    if (request->directory >= 0) {
-        posix_spawn_file_actions_addfchdir_np(&actions, request->directory);
-    }
-    if (!request->inherit_handles) {
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    }
-    if ((request->creation_flags & CREATE_NEW_CONSOLE) != 0) {
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    }
-    int error =
-        posix_spawn(&request->pid, request->path, &actions, &attributes, request->argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    return error;
+    return path ? open_folder(path->c_str()) : -1;
 }
 
 // Fills in the handles of the started child; a child whose handles cannot
@@ -164,7 +119,47 @@ DWORD check_request(const std::string &path, DWORD creation_flags, LPVOID enviro
 
 } // namespace
 
-// The security attributes have no meaning here and are accepted unread.
+std::vector<char *> pointers_to(std::vector<std::string> &arguments) {
+    std::vector<char *> pointers;
+    for (std::string &text : arguments) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+int open_folder(const char *path) {
+    return open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+int spawn_child(void *request) {
+    auto *spawn = static_cast<SpawnRequest *>(request);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    if (spawn->directory >= 0) {
+        posix_spawn_file_actions_addfchdir_np(&actions, spawn->directory);
+    }
+    if (spawn->standard_streams_only) {
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    }
+    if (spawn->new_session) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    }
+    int error = posix_spawn(&spawn->pid, spawn->path, &actions, &attributes, spawn->argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return error;
+}
+
+// What the child gets besides its argv:
+// - without inherited handles only descriptors 0, 1 and 2;
+// - CREATE_NEW_CONSOLE: a session and process group of its own, so that the
+//   terminal's Ctrl+C does not reach it.
+// The window show state, the console title and the 16-bit VDM flags have no
+// meaning here and are accepted without effect, and so are the security
+// attributes.
 BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
                     LPSECURITY_ATTRIBUTES /*process_attributes*/,
                     LPSECURITY_ATTRIBUTES /*thread_attributes*/, BOOL inherit_handles,
@@ -190,7 +185,12 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
         return fail(ERROR_DIRECTORY);
     }
     std::vector<char *> argv = pointers_to(arguments);
-    SpawnRequest request{path->c_str(), argv.data(), inherit_handles, creation_flags, directory, 0};
+    SpawnRequest request{path->c_str(),
+                         argv.data(),
+                         directory,
+                         inherit_handles == FALSE,
+                         (creation_flags & CREATE_NEW_CONSOLE) != 0,
+                         0};
     // A priority class is set on the thread that starts the child, which
     // the child inherits before it runs anything.
     int error = nice ? call_at_nice(*nice, spawn_child, &request) : spawn_child(&request);

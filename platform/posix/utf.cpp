@@ -2,7 +2,6 @@
 #include "platform/posix/utf.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -50,14 +49,32 @@ std::size_t decode_sequence(std::string_view bytes, char32_t &code_point) {
     return length;
 }
 
-void append_utf16(WideString &out, char32_t code_point) {
+WCHAR *put_utf16(WCHAR *out, char32_t code_point) {
     if (code_point < 0x10000) {
-        out.push_back(static_cast<WCHAR>(code_point));
-        return;
+        *out++ = static_cast<WCHAR>(code_point);
+        return out;
     }
     code_point -= 0x10000;
-    out.push_back(static_cast<WCHAR>(0xD800 + (code_point >> 10)));
-    out.push_back(static_cast<WCHAR>(0xDC00 + (code_point & 0x3FF)));
+    *out++ = static_cast<WCHAR>(0xD800 + (code_point >> 10));
+    *out++ = static_cast<WCHAR>(0xDC00 + (code_point & 0x3FF));
+    return out;
+}
+
+// Writes the UTF-16 form of `bytes` at `out` and returns its end. It never
+// takes more units than there are bytes: one unit per byte up to three,
+// two for four.
+WCHAR *write_utf16(std::string_view bytes, WCHAR *out) {
+    while (!bytes.empty()) {
+        char32_t code_point = 0;
+        std::size_t length = decode_sequence(bytes, code_point);
+        if (length == 0) {
+            code_point = ESCAPE_BASE + static_cast<unsigned char>(bytes[0]);
+            length = 1;
+        }
+        out = put_utf16(out, code_point);
+        bytes.remove_prefix(length);
+    }
+    return out;
 }
 
 void append_utf8(std::string &out, char32_t code_point) {
@@ -82,18 +99,8 @@ void append_utf8(std::string &out, char32_t code_point) {
 } // namespace
 
 WideString utf16_from_bytes(std::string_view bytes) {
-    WideString out;
-    out.reserve(bytes.size());
-    while (!bytes.empty()) {
-        char32_t code_point = 0;
-        std::size_t length = decode_sequence(bytes, code_point);
-        if (length == 0) {
-            code_point = ESCAPE_BASE + static_cast<unsigned char>(bytes[0]);
-            length = 1;
-        }
-        append_utf16(out, code_point);
-        bytes.remove_prefix(length);
-    }
+    WideString out(bytes.size(), 0);
+    out.resize(static_cast<std::size_t>(write_utf16(bytes, out.data()) - out.data()));
     return out;
 }
 
@@ -102,8 +109,7 @@ std::string bytes_from_utf16(WideView text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t unit = text[i];
-        bool high = unit >= 0xD800 && unit <= 0xDBFF;
-        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (is_high_surrogate(unit) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
             append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
             ++i;
         } else if (unit >= ESCAPE_BASE + 0x80 && unit <= ESCAPE_BASE + 0xFF) {
@@ -116,11 +122,10 @@ std::string bytes_from_utf16(WideView text) {
 }
 
 LPWSTR utf16_duplicate(std::string_view bytes) {
-    WideString text = utf16_from_bytes(bytes);
-    auto *copy = static_cast<LPWSTR>(std::malloc((text.size() + 1) * sizeof(WCHAR)));
+    auto *copy = static_cast<LPWSTR>(std::malloc((bytes.size() + 1) * sizeof(WCHAR)));
     if (copy == nullptr) {
         std::abort();
     }
-    std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+    *write_utf16(bytes, copy) = 0;
     return copy;
 }

@@ -11,6 +11,14 @@
 #include <string>
 #include <string_view>
 
+inline bool is_high_surrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+inline bool is_low_surrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 WideString utf16_from_bytes(std::string_view bytes);
 
 // Other lone surrogates, which no byte string produces, are written as

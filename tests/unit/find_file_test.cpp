@@ -2,6 +2,10 @@
 #include "tests/unit/scratch_tree.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -80,25 +84,38 @@ TEST(FindFileTest, FindsTheFirstMatchingEntryOfAFolder) {
     }
 }
 
-// Names are matched as UTF-16 even where their bytes are not UTF-8, and a
-// pattern's text before a final ".*" or inside a surrogate pair still finds them.
+// Names are matched as UTF-16 even where their bytes are not UTF-8; the
+// exact name of a pattern ending in ".*" comes before longer ones, as in a
+// sorted listing.
 TEST(FindFileTest, MatchesNamesByTheirConvertedText) {
     struct NameCase {
-        std::string file;
+        std::vector<std::string> files; // a trailing '>' makes a dangling link
         std::u16string pattern;
         std::u16string found; // empty: nothing matches
     };
     const NameCase cases[] = {
-        {"tool", u"tool.*", u"tool"},
-        {"tool", u"too?.*", u"tool"},
-        {"caf\xc3\xa9.txt", u"caf\u00e9.*", u"caf\u00e9.txt"},
-        {"caf\xc3\xa9.txt", u"caf\xdcc3\xdca9.*", u""},
-        {"\xe9t\xe9", u"\xdce9t\xdce9.*", u"\xdce9t\xdce9"},
-        {"\xf0\x9f\x98\x80x", u"\xd83d?x", u"\U0001F600x"},
+        {{"tool"}, u"tool.*", u"tool"},
+        {{"tool.exe", "tool", "tool.bat"}, u"tool.*", u"tool"},
+        {{"tool"}, u"too?.*", u"tool"},
+        {{"tool>"}, u"tool.*", u"tool"},
+        {{"tool.d/"}, u"tool.*", u"tool.d"},
+        {{"caf\xc3\xa9.txt"}, u"caf\u00e9.*", u"caf\u00e9.txt"},
+        {{"caf\xc3\xa9"}, u"caf\xdcc3\xdca9.*", u""},
+        {{"\xe9t\xe9"}, u"\xdce9t\xdce9.*", u"\xdce9t\xdce9"},
+        {{"\xed\xb0\x80"}, u"\xdc00.*", u""},
+        {{"\xf0\x9f\x98\x80x"}, u"\xd83d?x", u"\U0001F600x"},
     };
     for (const NameCase &row : cases) {
         ScratchTree tree = make_scratch_tree();
-        make_path(tree.root, row.file);
+        for (const std::string &file : row.files) {
+            if (file.ends_with('>')) {
+                ASSERT_EQ(
+                    symlink("missing", (tree.root + "/" + file.substr(0, file.size() - 1)).c_str()),
+                    0);
+            } else {
+                make_path(tree.root, file);
+            }
+        }
         WIN32_FIND_DATAW data;
         HANDLE found = FindFirstFileW((tree.windows + u"\\" + row.pattern).c_str(), &data);
         if (row.found.empty()) {
@@ -106,7 +123,7 @@ TEST(FindFileTest, MatchesNamesByTheirConvertedText) {
             continue;
         }
         ASSERT_NE(found, INVALID_HANDLE_VALUE) << utf8_of(row.pattern);
-        EXPECT_EQ(std::u16string(data.cFileName), row.found);
+        EXPECT_EQ(std::u16string(data.cFileName), row.found) << utf8_of(row.pattern);
         FindClose(found);
     }
 }
