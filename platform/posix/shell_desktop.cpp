@@ -2,9 +2,13 @@
 // desktop's own associations.
 #include "platform/posix/shell_desktop.h"
 
+#include "platform/posix/binary_type.h"
 #include "platform/posix/shell_gio.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <string_view>
 
 namespace {
 
@@ -42,6 +46,47 @@ void enter_directory(gpointer directory) {
     }
 }
 
+// The interpreter that a "#!" line at the start of `head` names, or empty.
+std::string interpreter_of(std::string_view head) {
+    if (head.substr(0, 2) != "#!") {
+        return {};
+    }
+    head.remove_prefix(2);
+    std::size_t start = head.find_first_not_of(" \t");
+    if (start == std::string_view::npos) {
+        return {};
+    }
+    head.remove_prefix(start);
+    return std::string(head.substr(0, head.find_first_of(" \t\n")));
+}
+
+// The library starts a handler through a helper of its own, which runs the
+// handler's program only after the launch has been reported; a program that
+// exists but cannot run would look launched. So an image this machine
+// cannot execute, or a script whose interpreter is missing, is refused here.
+bool handler_can_start(const GioCalls &gio, GAppInfo *application) {
+    const char *executable = gio.app_info_get_executable(application);
+    char *found = executable == nullptr ? nullptr : gio.find_program_in_path(executable);
+    if (found == nullptr) {
+        return executable == nullptr;
+    }
+    int fd = open(found, O_RDONLY | O_CLOEXEC);
+    gio.free(found);
+    // A program that may be run but not read cannot be looked into.
+    if (fd < 0) {
+        return true;
+    }
+    char head[256] = {};
+    ssize_t count = pread(fd, head, sizeof head - 1, 0);
+    WORD machine = image_machine(fd);
+    close(fd);
+    if (machine != 0) {
+        return machine_runs(machine);
+    }
+    std::string interpreter = interpreter_of(std::string_view(head, static_cast<std::size_t>(count > 0 ? count : 0)));
+    return interpreter.empty() || access(interpreter.c_str(), X_OK) == 0;
+}
+
 void record_handler(GDesktopAppInfo *, GPid pid, gpointer handler) {
     *static_cast<pid_t *>(handler) = pid;
 }
@@ -62,6 +107,9 @@ DWORD launch(const GioCalls &gio, GAppInfo *application, std::string uri,
     auto *instance = reinterpret_cast<GTypeInstance *>(application);
     if (!gio.type_check_instance_is_a(instance, gio.desktop_app_info_get_type())) {
         return SE_ERR_NOASSOC;
+    }
+    if (!handler_can_start(gio, application)) {
+        return SE_ERR_ASSOCINCOMPLETE;
     }
     // A waitable handler must stay this process's child; otherwise the
     // library lets it go at once, so that no zombie is left behind.

@@ -24,6 +24,8 @@ bool bind_all(void *library) {
            bind(library, "g_app_info_get_default_for_type", calls.app_info_get_default_for_type) &&
            bind(library, "g_app_info_get_default_for_uri_scheme",
                 calls.app_info_get_default_for_uri_scheme) &&
+           bind(library, "g_app_info_get_executable", calls.app_info_get_executable) &&
+           bind(library, "g_find_program_in_path", calls.find_program_in_path) &&
            bind(library, "g_desktop_app_info_new", calls.desktop_app_info_new) &&
            bind(library, "g_desktop_app_info_get_type", calls.desktop_app_info_get_type) &&
            bind(library, "g_type_check_instance_is_a", calls.type_check_instance_is_a) &&

@@ -13,6 +13,8 @@ struct GioCalls {
     decltype(&g_file_info_get_content_type) file_info_get_content_type;
     decltype(&g_app_info_get_default_for_type) app_info_get_default_for_type;
     decltype(&g_app_info_get_default_for_uri_scheme) app_info_get_default_for_uri_scheme;
+    decltype(&g_app_info_get_executable) app_info_get_executable;
+    decltype(&g_find_program_in_path) find_program_in_path;
     decltype(&g_desktop_app_info_new) desktop_app_info_new;
     decltype(&g_desktop_app_info_get_type) desktop_app_info_get_type;
     decltype(&g_type_check_instance_is_a) type_check_instance_is_a;

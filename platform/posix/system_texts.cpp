@@ -14,8 +14,7 @@ struct SystemText {
 };
 
 // The shell's numbers in hInstApp reach the same lookup as system errors,
-// so 27 and 32 read as the shell means them, and 31 serves both the shell's
-// missing association and the system's unexplained failure.
+// so 27, 31 and 32 read as the shell means them.
 constexpr SystemText SYSTEM_TEXTS[] = {
     {ERROR_SUCCESS, WIDE_LITERAL("The operation succeeded.")},
     {ERROR_INVALID_FUNCTION, WIDE_LITERAL("The requested function is not valid here.")},

@@ -222,6 +222,25 @@ TEST_F(ShellFaults, AHandlerWhoseProgramIsMissingIsNoAssociation) {
     }
 }
 
+// A program that exists but cannot run is refused before the launch, not
+// reported as started.
+TEST_F(ShellFaults, AHandlerThatCannotRunIsAnIncompleteAssociation) {
+    std::string expected = LAUNCH_FAILED + "The association of " + windows_form(root + "/doc.txt") +
+                           " with an application is incomplete.\n";
+    write_file(root + "/orphan-script", "#!/nonexistent/interpreter\n", 0755);
+    handler_is(root + "/orphan-script");
+    for (const char *option : {"/wait", "/b"}) {
+        RunResult result = run_tovik({option, "doc.txt"}, options);
+        EXPECT_EQ(result.exit_code, 1) << option;
+        EXPECT_EQ(result.out, expected) << option;
+    }
+    write_file(root + "/script", "#! /bin/sh\nexec " + std::string(PROBE_BINARY) + " \"$@\"\n",
+               0755);
+    handler_is(root + "/script");
+    EXPECT_EQ(run_tovik({"/wait", "doc.txt"}, options).exit_code, 0);
+    EXPECT_TRUE(file_exists(report));
+}
+
 // The desktop's directories are empty: no types, no applications.
 TEST_F(ShellFaults, WithoutAnyAssociationTheOpenFails) {
     struct Case {
