@@ -83,7 +83,8 @@ bool handler_can_start(const GioCalls &gio, GAppInfo *application) {
     if (machine != 0) {
         return machine_runs(machine);
     }
-    std::string interpreter = interpreter_of(std::string_view(head, static_cast<std::size_t>(count > 0 ? count : 0)));
+    std::string interpreter =
+        interpreter_of(std::string_view(head, static_cast<std::size_t>(count > 0 ? count : 0)));
     return interpreter.empty() || access(interpreter.c_str(), X_OK) == 0;
 }
 
