@@ -114,7 +114,8 @@ int WideCharToMultiByte(UINT code_page, DWORD, LPCWSTR wide_text, int wide_count
                         BOOL *used_default_char) {
     // As on Windows, UTF-8 takes no default character.
     if (code_page != CP_UTF8 || wide_text == nullptr || wide_count == 0 || wide_count < -1 ||
-        multi_byte_size < 0 || default_char != nullptr || used_default_char != nullptr) {
+        multi_byte_size < 0 || (multi_byte_text == nullptr && multi_byte_size != 0) ||
+        default_char != nullptr || used_default_char != nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

@@ -3,6 +3,8 @@
 #include "launcher/entry.h"
 #include "platform/posix/utf.h"
 
+#include <signal.h>
+
 #include <cstdlib>
 
 extern char **environ;
@@ -32,6 +34,9 @@ std::size_t count_strings(char **strings) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // A SIGCHLD ignored by whoever started the command would let the kernel
+    // discard each child's exit status before the wait could read it.
+    signal(SIGCHLD, SIG_DFL);
     WCHAR **wide_argv = convert_vector(argv, static_cast<std::size_t>(argc));
     WCHAR **wide_environment = convert_vector(environ, count_strings(environ));
     return wmain(argc, wide_argv, wide_environment);

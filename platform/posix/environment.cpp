@@ -1,5 +1,6 @@
 // Linux backend: GetEnvironmentVariableW, the environment as a Windows
 // program sees it. The child still inherits the real Unix environment.
+#include "platform/posix/caller_buffer.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/utf.h"
 
@@ -57,10 +58,5 @@ DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
         SetLastError(ERROR_SUCCESS);
         return 0;
     }
-    auto length = static_cast<DWORD>(text.size());
-    if (buffer == nullptr || length >= size) {
-        return length + 1;
-    }
-    std::char_traits<WCHAR>::copy(buffer, text.c_str(), text.size() + 1);
-    return length;
+    return copy_to_caller(text, buffer, size);
 }

@@ -1,5 +1,6 @@
 // Linux backend: CreateFileW and GetFinalPathNameByHandleW, on descriptors
 // that name a file or folder.
+#include "platform/posix/caller_buffer.h"
 #include "platform/posix/handles.h"
 #include "platform/posix/paths.h"
 
@@ -80,10 +81,5 @@ DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR file_path, DWORD length, DWO
     }
     WideString final_path = WIDE_LITERAL("\\\\?\\") + windows_path_of(real);
     std::free(real);
-    auto size = static_cast<DWORD>(final_path.size());
-    if (file_path == nullptr || size >= length) {
-        return size + 1;
-    }
-    std::char_traits<WCHAR>::copy(file_path, final_path.c_str(), final_path.size() + 1);
-    return size;
+    return copy_to_caller(final_path, file_path, length);
 }

@@ -1,5 +1,6 @@
 // Linux backend: GetFullPathNameW, the Windows rules for an absolute path,
 // with drive Z: as the Unix root.
+#include "platform/posix/caller_buffer.h"
 #include "platform/posix/paths.h"
 
 #include <unistd.h>
@@ -133,12 +134,9 @@ DWORD GetFullPathNameW(LPCWSTR file_name, DWORD buffer_length, LPWSTR buffer, LP
         SetLastError(ERROR_PATH_NOT_FOUND);
         return 0;
     }
-    auto length = static_cast<DWORD>(full.size());
-    if (buffer == nullptr || length >= buffer_length) {
-        return length + 1;
-    }
-    std::char_traits<WCHAR>::copy(buffer, full.c_str(), full.size() + 1);
-    if (file_part != nullptr) {
+    DWORD length = copy_to_caller(full, buffer, buffer_length);
+    // The file part points into the buffer: only a copied path has one.
+    if (file_part != nullptr && length == full.size()) {
         std::size_t last = full.find_last_of(WCHAR('\\'));
         *file_part = last + 1 == full.size() ? nullptr : buffer + last + 1;
     }

@@ -5,8 +5,10 @@
 #include "platform/posix/utf.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -93,6 +95,24 @@ WideString windows_path_of(std::string_view unix_path) {
         path += WCHAR('\\');
     }
     return path;
+}
+
+std::string unix_current_directory() {
+    char *directory = getcwd(nullptr, 0);
+    std::string result = directory == nullptr ? std::string(".") : std::string(directory);
+    std::free(directory);
+    return result;
+}
+
+std::string absolute_path(const std::string &path, const std::string &directory) {
+    if (!path.empty() && path[0] == '/') {
+        return path;
+    }
+    std::string base = directory.empty() ? unix_current_directory() : directory;
+    if (base[0] != '/') {
+        base = unix_current_directory() + "/" + base;
+    }
+    return base + "/" + path;
 }
 
 DWORD path_error_of(int unix_error, const std::string &unix_path) {

@@ -22,6 +22,13 @@ WideString windows_path_of(std::string_view unix_path);
 // A Unix path converted with backslashes for its slashes: a/b is a\b.
 WideString windows_separators(std::string_view unix_path);
 
+// The current directory, or "." when it is gone.
+std::string unix_current_directory();
+
+// `path` made absolute: a relative one is taken from `directory`, which is
+// the current directory when empty and lies below it when relative.
+std::string absolute_path(const std::string &path, const std::string &directory);
+
 // The Windows error for a failed lookup of `unix_path` with this errno: a
 // missing file is ERROR_FILE_NOT_FOUND, a missing folder on the way to it
 // ERROR_PATH_NOT_FOUND.

@@ -71,24 +71,6 @@ std::optional<std::string> file_url_path(const std::string &url) {
     return path;
 }
 
-std::string current_directory() {
-    char *directory = getcwd(nullptr, 0);
-    std::string result = directory == nullptr ? std::string(".") : std::string(directory);
-    std::free(directory);
-    return result;
-}
-
-std::string absolute_path(const std::string &path, const std::string &directory) {
-    if (!path.empty() && path[0] == '/') {
-        return path;
-    }
-    std::string base = directory.empty() ? current_directory() : directory;
-    if (base[0] != '/') {
-        base = current_directory() + "/" + base;
-    }
-    return base + "/" + path;
-}
-
 bool is_program(const std::string &path) {
     struct stat status {};
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
@@ -126,7 +108,7 @@ std::optional<std::string> program_on_path(const std::string &name) {
     while (value != nullptr && start <= list.size()) {
         std::size_t end = list.find(':', start);
         std::string entry = list.substr(start, end == std::string::npos ? end : end - start);
-        std::string candidate = absolute_path(name, entry.empty() ? current_directory() : entry);
+        std::string candidate = absolute_path(name, entry);
         if (is_program(candidate)) {
             return candidate;
         }

@@ -150,6 +150,11 @@ int spawn_child(void *request) {
     int error = posix_spawn(&spawn->pid, spawn->path, &actions, &attributes, spawn->argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    // A program whose loader or "#!" interpreter is missing fails as if it
+    // were missing itself; it exists, so it is one this system cannot run.
+    if (error == ENOENT && access(spawn->path, F_OK) == 0) {
+        return ENOEXEC;
+    }
     return error;
 }
 
@@ -175,6 +180,9 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
     if (!path) {
         return fail(ERROR_PATH_NOT_FOUND);
     }
+    // A relative program name is taken from this process's directory, not
+    // from the one the child starts in.
+    *path = absolute_path(*path, {});
     std::optional<int> nice;
     DWORD refusal = check_request(*path, creation_flags, environment, *startup_info, nice);
     if (refusal != ERROR_SUCCESS) {

@@ -18,8 +18,9 @@ struct SpawnRequest {
 };
 
 // Starts the child of a SpawnRequest without any shell; returns 0 or the
-// errno of the failure. It takes its request untyped so that call_at_nice
-// can run it.
+// errno of the failure, ENOEXEC for a program that exists but whose loader
+// or interpreter does not. It takes its request untyped so that
+// call_at_nice can run it.
 int spawn_child(void *request);
 
 // The argv of `arguments`, which must outlive it, with its null entry.

@@ -147,11 +147,49 @@ TEST_F(DirectRoute, AFolderAndAnImageWithoutExecutePermissionAreNotStarted) {
     }
 }
 
+// The copy of the probe names a loader that does not exist; the script an
+// interpreter that does not exist. Both files are there: neither is missing.
+TEST_F(DirectRoute, AProgramWhoseLoaderIsMissingIsNotAMissingFile) {
+    std::string image = root + "/no-loader";
+    std::string loader = read_file(PROBE_BINARY);
+    std::size_t at = loader.find("/ld-linux");
+    ASSERT_NE(at, std::string::npos);
+    loader[at + 1] = 'X';
+    write_file(image, loader, 0755);
+    write_file(root + "/no-interpreter", "#!/nonexistent/interpreter\n", 0755);
+    struct Case {
+        std::string file;
+        std::string error_text;
+    };
+    const Case cases[] = {
+        {windows_form(image), " is not a valid application for this system."},
+        {windows_form(root + "/no-interpreter"), " has an image format that cannot be loaded."},
+    };
+    for (const Case &c : cases) {
+        expect_launch_failure({c.file}, c.file + c.error_text);
+    }
+}
+
 TEST_F(DirectRoute, TheDirectoryOptionSetsTheWorkingDirectory) {
     std::string folder = root + "/work dir";
     std::filesystem::create_directories(folder);
     EXPECT_EQ(launch({"/d", folder, PROBE}).cwd, folder);
     EXPECT_EQ(launch({"/d" + windows_form(folder), PROBE}).cwd, folder);
+}
+
+// A program that the search does not complete (no suffix) is named
+// relative to the command's directory; the child's directory holds a
+// decoy of the same name.
+TEST_F(DirectRoute, ARelativeProgramIsTheOneInTheCommandsDirectory) {
+    std::string folder = root + "/child dir";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(PROBE_BINARY, root + "/prog");
+    write_file(folder + "/prog", "#!/bin/sh\ntouch \"$0.ran\"\n", 0755);
+    options.cwd = root;
+    ProbeReport received = launch({"/d", folder, "prog", "a"});
+    EXPECT_EQ(received.cwd, folder);
+    EXPECT_EQ(received.args, (Arguments{"prog", "a"}));
+    EXPECT_FALSE(file_exists(folder + "/prog.ran"));
 }
 
 TEST_F(DirectRoute, AMissingDirectoryIsReported) {

@@ -64,6 +64,19 @@ TEST_F(Wait, EndsWithTheChildsExitCode) {
     }
 }
 
+// A starter that ignores SIGCHLD hands that on; the kernel would then reap
+// the child before the command could read its code.
+TEST_F(Wait, TheChildsExitCodeSurvivesAStarterThatIgnoresSigchld) {
+    options.set_env["PROBE_EXIT"] = "42";
+    write_file(root + "/script", "#!/bin/sh\nexit 42\n", 0755);
+    for (const std::string &target : {PROBE, windows_form(root + "/script")}) {
+        RunResult result = run_command(
+            {"bash", "-c", "trap '' CHLD; exec \"$0\" \"$@\"", TOVIK_BINARY, "/wait", target},
+            options);
+        EXPECT_EQ(result.exit_code, 42) << target << result.out;
+    }
+}
+
 TEST_F(Wait, WithoutWaitTheCommandEndsWithZero) {
     options.set_env["PROBE_EXIT"] = "42";
     EXPECT_EQ(run_tovik({PROBE}, options).exit_code, 0);

@@ -162,15 +162,16 @@ TEST(WideCharToMultiByte, RefusesWhatItCannotDo) {
         int count;
         const char *default_char;
         BOOL *used_default;
+        int output_size; // of a null output
     };
     const Row rows[] = {
-        {1252, 1, nullptr, nullptr},     {CP_UTF8, 0, nullptr, nullptr},
-        {CP_UTF8, -2, nullptr, nullptr}, {CP_UTF8, 1, "?", nullptr},
-        {CP_UTF8, 1, nullptr, &used},
+        {1252, 1, nullptr, nullptr, 0},     {CP_UTF8, 0, nullptr, nullptr, 0},
+        {CP_UTF8, -2, nullptr, nullptr, 0}, {CP_UTF8, 1, "?", nullptr, 0},
+        {CP_UTF8, 1, nullptr, &used, 0},    {CP_UTF8, 1, nullptr, nullptr, 8},
     };
     for (const Row &row : rows) {
         SetLastError(0);
-        EXPECT_EQ(WideCharToMultiByte(row.code_page, 0, u"a", row.count, nullptr, 0,
+        EXPECT_EQ(WideCharToMultiByte(row.code_page, 0, u"a", row.count, nullptr, row.output_size,
                                       row.default_char, row.used_default),
                   0);
         EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
