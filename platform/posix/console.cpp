@@ -34,11 +34,8 @@ DWORD windows_error_of_write(int error) {
 
 // The descriptor behind a standard stream, or -1.
 int descriptor_of(HANDLE handle) {
-    PosixHandle *object = posix_handle(handle);
-    if (object == nullptr || object->kind != HandleKind::standard_stream) {
-        return -1;
-    }
-    return reinterpret_cast<DescriptorHandle *>(object)->fd;
+    auto *stream = handle_object<DescriptorHandle>(handle, HandleKind::standard_stream);
+    return stream == nullptr ? -1 : stream->fd;
 }
 
 } // namespace

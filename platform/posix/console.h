@@ -7,8 +7,7 @@
 #include <cstddef>
 
 // The handle object of a standard stream.
-struct DescriptorHandle {
-    PosixHandle base;
+struct DescriptorHandle : PosixHandle {
     int fd;
 };
 

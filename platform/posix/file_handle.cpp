@@ -13,13 +13,12 @@
 
 namespace {
 
-struct FileHandle {
-    PosixHandle base;
+struct FileHandle : PosixHandle {
     int descriptor;
 };
 
 void close_file(PosixHandle *self) {
-    auto *file = reinterpret_cast<FileHandle *>(self);
+    auto *file = static_cast<FileHandle *>(self);
     close(file->descriptor);
     std::free(file);
 }
@@ -67,13 +66,12 @@ HANDLE CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD, LPSECURITY_AT
 // Only the normalised form with a DOS drive exists here; other flags are
 // accepted and give that same form.
 DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR file_path, DWORD length, DWORD) {
-    PosixHandle *handle = posix_handle(file);
-    if (handle == nullptr || handle->kind != HandleKind::file) {
+    auto *handle = handle_object<FileHandle>(file, HandleKind::file);
+    if (handle == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    std::string link =
-        "/proc/self/fd/" + std::to_string(reinterpret_cast<FileHandle *>(handle)->descriptor);
+    std::string link = "/proc/self/fd/" + std::to_string(handle->descriptor);
     char *real = realpath(link.c_str(), nullptr);
     if (real == nullptr) {
         SetLastError(path_error_of(errno, link));

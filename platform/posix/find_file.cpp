@@ -20,13 +20,12 @@
 namespace {
 
 // An open search; FindClose releases it.
-struct FindHandle {
-    PosixHandle base;
+struct FindHandle : PosixHandle {
     int folder;
 };
 
 void close_find(PosixHandle *self) {
-    auto *find = reinterpret_cast<FindHandle *>(self);
+    auto *find = static_cast<FindHandle *>(self);
     close(find->folder);
     std::free(find);
 }
@@ -209,8 +208,8 @@ HANDLE FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
 }
 
 BOOL FindClose(HANDLE find_file) {
-    PosixHandle *handle = posix_handle(find_file);
-    if (handle == nullptr || handle->kind != HandleKind::find) {
+    auto *handle = handle_object<FindHandle>(find_file, HandleKind::find);
+    if (handle == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
