@@ -2,21 +2,65 @@
 # Builds everything and runs every check: formatting, the whole suite under
 # the sanitizers, the Windows cross-build and the inspection of its
 # executable, the packages, then every fuzz target for a bounded time.
+# Independent steps run side by side; each one's output is shown whole when
+# it ends, and the script fails when any step fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+pids=()
+names=()
+
+# Starts a step in the background, its output kept in its own log.
+start() {
+    local name=$1
+    shift
+    "$@" >"$logs/$name.log" 2>&1 &
+    pids+=("$!")
+    names+=("$name")
+}
+
+# Waits for every started step, shows its output and forgets it.
+finish() {
+    local status=0
+    for i in "${!pids[@]}"; do
+        local result=0
+        wait "${pids[$i]}" || result=$?
+        echo "== ${names[$i]}: $([ "$result" = 0 ] && echo passed || echo "FAILED ($result)")"
+        if [ "$result" != 0 ] || [ -n "${VERBOSE:-}" ]; then
+            cat "$logs/${names[$i]}.log"
+        else
+            tail -n 3 "$logs/${names[$i]}.log"
+        fi
+        [ "$result" = 0 ] || status=1
+    done
+    pids=()
+    names=()
+    return "$status"
+}
+
+windows_build() {
+    cmake --workflow --preset windows
+    python3 tests/windows/inspect_exe.py build/windows/tovik.exe messages/table/*.json
+}
 
 echo "== formatting"
 git ls-files -co --exclude-standard '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
-echo "== dev: sanitizer build and the whole suite"
-cmake --workflow --preset dev
+# The builds share the machine's cores; the tests wait for all of them, so
+# that timing-sensitive runs do not compete with a compiler.
+start "dev build (address and undefined-behaviour sanitizers)" \
+    bash -c 'cmake --preset dev && cmake --build --preset dev'
+start "windows cross-build and inspection" windows_build
+start "release build" bash -c 'cmake --preset release && cmake --build --preset release'
+start "fuzz build" bash -c 'cmake --preset fuzz && cmake --build --preset fuzz'
+finish
 
-echo "== windows: cross-build and inspection"
-cmake --workflow --preset windows
-python3 tests/windows/inspect_exe.py build/windows/tovik.exe messages/table/*.json
+start "the whole suite under the sanitizers" ctest --preset dev
+finish
 
-echo "== packages: the Debian package installs and runs, the Windows zip holds the command"
-tests/package_check.sh
-
-echo "== fuzz: every target for a bounded time from its corpus"
-tests/fuzz/run.sh
+start "packages: the Debian package installs and runs, the Windows zip holds the command" \
+    tests/package_check.sh
+start "fuzz: every target side by side, for a bounded time from its corpus" tests/fuzz/run.sh
+finish
