@@ -4,6 +4,7 @@
 #include "launcher/search.h"
 #include "launcher/unix_name.h"
 #include "messages/messages.h"
+#include "platform/shell_errors.h"
 #include "platform/wide_text.h"
 
 #include <cstdlib>
@@ -174,8 +175,9 @@ void launch_shell(WCHAR *const *arguments) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     ParameterForms forms{arguments, exec_info.lpParameters, nullptr};
     if (shell_open(forms) == 0) {
-        auto first_error =
+        auto shell_number =
             static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(exec_info.hInstApp) & 0xFFFFFFFF);
+        DWORD first_error = error_of_shell_number(shell_number);
         retry_with_suffixes(first_error, exec_info.lpFile, forms);
     }
     wait_or_leave();

@@ -6,6 +6,7 @@
 #include "platform/posix/shell_program.h"
 #include "platform/posix/shell_target.h"
 #include "platform/posix/utf.h"
+#include "platform/shell_errors.h"
 
 #include <sys/stat.h>
 
@@ -44,25 +45,6 @@ bool working_directory(const WCHAR *given, std::string &directory) {
     }
     directory = *path;
     return true;
-}
-
-DWORD system_error_of(DWORD shell_error) {
-    switch (shell_error) {
-    case SE_ERR_FNF:
-        return ERROR_FILE_NOT_FOUND;
-    case SE_ERR_PNF:
-        return ERROR_PATH_NOT_FOUND;
-    case SE_ERR_ACCESSDENIED:
-        return ERROR_ACCESS_DENIED;
-    case SE_ERR_OOM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    case ERROR_BAD_FORMAT:
-        return ERROR_BAD_EXE_FORMAT;
-    case SE_ERR_DLLNOTFOUND:
-        return ERROR_DLL_NOT_FOUND;
-    default:
-        return ERROR_NO_ASSOCIATION;
-    }
 }
 
 // Opens the file; 0 or the shell's error number. The child, if any, goes
@@ -107,7 +89,7 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {
     exec_info->hInstApp =
         reinterpret_cast<HINSTANCE>(error == 0 ? OPENED : static_cast<ULONG_PTR>(error));
     if (error != 0) {
-        SetLastError(system_error_of(error));
+        SetLastError(error_of_shell_number(error));
         return FALSE;
     }
     return TRUE;

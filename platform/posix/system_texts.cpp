@@ -4,17 +4,11 @@
 
 namespace {
 
-constexpr const WCHAR *NO_ASSOCIATION = WIDE_LITERAL("No application is set to open %1.");
-constexpr const WCHAR *NO_OPENER_LIBRARY =
-    WIDE_LITERAL("A library needed to open %1 cannot be found.");
-
 struct SystemText {
     DWORD error;
     const WCHAR *text;
 };
 
-// The shell's numbers in hInstApp reach the same lookup as system errors,
-// so 27, 31 and 32 read as the shell means them.
 constexpr SystemText SYSTEM_TEXTS[] = {
     {ERROR_SUCCESS, WIDE_LITERAL("The operation succeeded.")},
     {ERROR_INVALID_FUNCTION, WIDE_LITERAL("The requested function is not valid here.")},
@@ -27,12 +21,8 @@ constexpr SystemText SYSTEM_TEXTS[] = {
     {ERROR_BAD_FORMAT, WIDE_LITERAL("%1 has an image format that cannot be loaded.")},
     {ERROR_OUTOFMEMORY, WIDE_LITERAL("There is not enough memory to finish this operation.")},
     {ERROR_NO_MORE_FILES, WIDE_LITERAL("No further files match.")},
-    {SE_ERR_ASSOCINCOMPLETE,
-     WIDE_LITERAL("The association of %1 with an application is incomplete.")},
     {ERROR_WRITE_FAULT, WIDE_LITERAL("The output cannot be written.")},
-    {SE_ERR_NOASSOC, WIDE_LITERAL("No application is set to open %1, or the system failed to "
-                                  "open it.")},
-    {SE_ERR_DLLNOTFOUND, NO_OPENER_LIBRARY},
+    {ERROR_SHARING_VIOLATION, WIDE_LITERAL("%1 is in use by another process.")},
     {ERROR_NOT_SUPPORTED, WIDE_LITERAL("This request is not supported.")},
     {ERROR_INVALID_PARAMETER, WIDE_LITERAL("A parameter is not valid.")},
     {ERROR_DISK_FULL, WIDE_LITERAL("The disk has no space left.")},
@@ -49,8 +39,9 @@ constexpr SystemText SYSTEM_TEXTS[] = {
     {ERROR_NO_DATA, WIDE_LITERAL("The reading end of the pipe has been closed.")},
     {ERROR_DIRECTORY, WIDE_LITERAL("The name given is not that of a directory.")},
     {ERROR_MR_MID_NOT_FOUND, WIDE_LITERAL("No text exists for this message number.")},
-    {ERROR_NO_ASSOCIATION, NO_ASSOCIATION},
-    {ERROR_DLL_NOT_FOUND, NO_OPENER_LIBRARY},
+    {ERROR_NO_ASSOCIATION, WIDE_LITERAL("No application is set to open %1.")},
+    {ERROR_DDE_FAIL, WIDE_LITERAL("The application did not take the request to open %1.")},
+    {ERROR_DLL_NOT_FOUND, WIDE_LITERAL("A library needed to open %1 cannot be found.")},
     {ERROR_RESOURCE_NAME_NOT_FOUND, WIDE_LITERAL("The resource name cannot be found.")},
     {ERROR_CANT_ACCESS_FILE, WIDE_LITERAL("The system cannot reach the file %1.")},
 };

@@ -209,8 +209,8 @@ TEST_F(ShellFaults, WithoutWaitAHandlerThatNeverEndsRunsOn) {
 // The opener passes over an entry whose program it cannot find: for the
 // command that is no association at all.
 TEST_F(ShellFaults, AHandlerWhoseProgramIsMissingIsNoAssociation) {
-    std::string expected = LAUNCH_FAILED + "No application is set to open " +
-                           windows_form(root + "/doc.txt") + ", or the system failed to open it.\n";
+    std::string expected =
+        LAUNCH_FAILED + "No application is set to open " + windows_form(root + "/doc.txt") + ".\n";
     for (const std::string &exec :
          {root + "/no-such-handler", std::string("tovik-no-such-handler")}) {
         handler_is(exec);
@@ -225,8 +225,8 @@ TEST_F(ShellFaults, AHandlerWhoseProgramIsMissingIsNoAssociation) {
 // A program that exists but cannot run is refused before the launch, not
 // reported as started.
 TEST_F(ShellFaults, AHandlerThatCannotRunIsAnIncompleteAssociation) {
-    std::string expected = LAUNCH_FAILED + "The association of " + windows_form(root + "/doc.txt") +
-                           " with an application is incomplete.\n";
+    std::string expected =
+        LAUNCH_FAILED + "No application is set to open " + windows_form(root + "/doc.txt") + ".\n";
     write_file(root + "/orphan-script", "#!/nonexistent/interpreter\n", 0755);
     handler_is(root + "/orphan-script");
     for (const char *option : {"/wait", "/b"}) {
@@ -256,8 +256,7 @@ TEST_F(ShellFaults, WithoutAnyAssociationTheOpenFails) {
     for (const Case &c : cases) {
         RunResult result = run_tovik({"/wait", c.target}, options);
         EXPECT_EQ(result.exit_code, 1) << c.target;
-        EXPECT_EQ(result.out, LAUNCH_FAILED + "No application is set to open " + c.named +
-                                  ", or the system failed to open it.\n")
+        EXPECT_EQ(result.out, LAUNCH_FAILED + "No application is set to open " + c.named + ".\n")
             << c.target;
     }
 }

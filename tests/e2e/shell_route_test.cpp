@@ -10,7 +10,7 @@
 namespace {
 
 const std::string NO_ASSOCIATION = "No application is set to open ";
-const std::string OR_FAILED = ", or the system failed to open it.\n";
+const std::string OR_FAILED = ".\n";
 
 // The Z:\ form of an absolute Unix path.
 class ShellRoute : public ::testing::Test {
