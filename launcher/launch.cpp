@@ -12,6 +12,7 @@
 namespace {
 
 constexpr SIZE_T ATTRIBUTE_LIST_BYTES = 1024;
+constexpr DWORD RESUME_FAILED = static_cast<DWORD>(-1);
 
 // The direct route's command line: "\"%s\" %s" of the file and parameters.
 // Out of memory it fails as the command's other allocations do.
@@ -131,6 +132,35 @@ void retry_with_suffixes(DWORD first_error, const WCHAR *plain_name, ParameterFo
     }
 }
 
+bool will_wait() {
+    return (launch_settings.exec_info.fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
+}
+
+// The job of a command that will wait, made before anything is launched:
+// a command that cannot guard its child launches nothing.
+HANDLE kill_on_close_job() {
+    const WCHAR *file = launch_settings.exec_info.lpFile;
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (job == nullptr) {
+        fatal_string_error(GetLastError(), file);
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+    if (SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits)) ==
+        0) {
+        fatal_string_error(GetLastError(), file);
+    }
+    return job;
+}
+
+// A child that the job cannot hold is ended before it runs on unguarded.
+// Its end needs no check: the command ends with the message either way.
+[[noreturn]] void refuse_unguarded(DWORD error) {
+    TerminateProcess(launch_settings.exec_info.hProcess, 1);
+    fatal_string_error(error, launch_settings.exec_info.lpFile);
+}
+
 } // namespace
 
 void resolve_target(const ParseResults &results) {
@@ -150,6 +180,7 @@ void launch_direct() {
     if (exec_info.lpParameters == nullptr) {
         fatal_string_error(ERROR_OUTOFMEMORY, exec_info.lpFile);
     }
+    HANDLE job = will_wait() ? kill_on_close_job() : nullptr;
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof(STARTUPINFOW);
     if (launch_settings.machine != 0) {
@@ -161,18 +192,21 @@ void launch_direct() {
     startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
     startup.StartupInfo.wShowWindow = static_cast<WORD>(exec_info.nShow);
     startup.StartupInfo.lpTitle = launch_settings.title;
+    // A child that will be waited for runs nothing before the job holds it.
+    DWORD creation_flags = launch_settings.creation_flags | (job != nullptr ? CREATE_SUSPENDED : 0);
     PROCESS_INFORMATION process{};
     if (CreateProcessW(exec_info.lpFile, command_line, nullptr, nullptr,
-                       launch_settings.inherit_handles, launch_settings.creation_flags, nullptr,
+                       launch_settings.inherit_handles, creation_flags, nullptr,
                        exec_info.lpDirectory, &startup.StartupInfo, &process) == 0) {
         fatal_string_error(GetLastError(), exec_info.lpFile);
     }
     exec_info.hProcess = process.hProcess;
-    wait_or_leave();
+    wait_or_leave(job, job != nullptr ? process.hThread : nullptr);
 }
 
 void launch_shell(WCHAR *const *arguments) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    HANDLE job = will_wait() ? kill_on_close_job() : nullptr;
     ParameterForms forms{arguments, exec_info.lpParameters, nullptr};
     if (shell_open(forms) == 0) {
         auto shell_number =
@@ -180,25 +214,28 @@ void launch_shell(WCHAR *const *arguments) {
         DWORD first_error = error_of_shell_number(shell_number);
         retry_with_suffixes(first_error, exec_info.lpFile, forms);
     }
-    wait_or_leave();
+    wait_or_leave(job, nullptr);
 }
 
-void wait_or_leave() {
+void wait_or_leave(HANDLE job, HANDLE suspended_thread) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     // An open that an already running program took over leaves no process
     // to wait for: that is a success.
-    if ((exec_info.fMask & SEE_MASK_NOCLOSEPROCESS) == 0 || exec_info.hProcess == nullptr) {
+    if (!will_wait() || exec_info.hProcess == nullptr) {
         ExitProcess(0);
     }
     SetConsoleCtrlHandler(nullptr, TRUE);
-    HANDLE job = CreateJobObjectA(nullptr, nullptr);
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
-    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
-    AssignProcessToJobObject(job, exec_info.hProcess);
-    WaitForSingleObject(exec_info.hProcess, INFINITE);
+    if (AssignProcessToJobObject(job, exec_info.hProcess) == 0) {
+        refuse_unguarded(GetLastError());
+    }
+    if (suspended_thread != nullptr && ResumeThread(suspended_thread) == RESUME_FAILED) {
+        refuse_unguarded(GetLastError());
+    }
+    // A wait that fails has no exit code to pass on.
     DWORD exit_code = 0;
-    GetExitCodeProcess(exec_info.hProcess, &exit_code);
+    if (WaitForSingleObject(exec_info.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+        GetExitCodeProcess(exec_info.hProcess, &exit_code) == 0) {
+        fatal_string_error(GetLastError(), exec_info.lpFile);
+    }
     ExitProcess(exit_code);
 }

@@ -14,6 +14,7 @@ void resolve_target(const ParseResults &results);
 // `arguments` are the child's, for a batch file's own parameter form.
 [[noreturn]] void launch_shell(WCHAR *const *arguments);
 
-// Ends at once, or waits for the child inside a kill-on-close job and ends
-// with its exit code.
-[[noreturn]] void wait_or_leave();
+// Ends at once, or puts the child into `job`, the kill-on-close job made
+// before the launch, resumes it when it was started suspended, waits for
+// it and ends with its exit code.
+[[noreturn]] void wait_or_leave(HANDLE job, HANDLE suspended_thread);

@@ -101,6 +101,7 @@ constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 constexpr DWORD ERROR_GEN_FAILURE = 31;
 constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_NO_PROC_SLOTS = 89;
 constexpr DWORD ERROR_BAD_ARGUMENTS = 160;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_INVALID_NAME = 123;
@@ -138,6 +139,7 @@ constexpr DWORD SE_ERR_NOASSOC = 31;
 constexpr DWORD SE_ERR_DLLNOTFOUND = 32;
 
 // Process creation.
+constexpr DWORD CREATE_SUSPENDED = 0x00000004;
 constexpr DWORD CREATE_NEW_CONSOLE = 0x00000010;
 constexpr DWORD NORMAL_PRIORITY_CLASS = 0x00000020;
 constexpr DWORD IDLE_PRIORITY_CLASS = 0x00000040;
@@ -345,6 +347,8 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
                     LPSECURITY_ATTRIBUTES thread_attributes, BOOL inherit_handles,
                     DWORD creation_flags, LPVOID environment, LPCWSTR current_directory,
                     LPSTARTUPINFOW startup_info, LPPROCESS_INFORMATION process_information);
+DWORD ResumeThread(HANDLE thread);
+BOOL TerminateProcess(HANDLE process, UINT exit_code);
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW *exec_info);
 BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add);
 HANDLE CreateJobObjectA(LPSECURITY_ATTRIBUTES job_attributes, LPCSTR name);

@@ -37,17 +37,26 @@ int above_streams(int fd) {
     return fd > 2 ? fd : fcntl(fd, F_DUPFD, 3);
 }
 
-// Keeps only standard streams to /dev/null and the descriptors `a` and `b`.
+// Closes the descriptors from `first` to `last`; none when the range is
+// empty, as it is between neighbours.
+void close_between(unsigned first, unsigned last) {
+    if (first <= last) {
+        close_range(first, last, 0);
+    }
+}
+
+// Keeps only standard streams to /dev/null and the descriptors `a` and `b`,
+// both above the standard streams.
 void keep_only(int a, int b) {
     int null_device = open("/dev/null", O_RDWR);
     for (int stream = 0; stream <= 2; ++stream) {
         dup2(null_device, stream);
     }
-    int low = std::min(a, b);
-    int high = std::max(a, b);
-    close_range(3, static_cast<unsigned>(low) - 1, 0);
-    close_range(static_cast<unsigned>(low) + 1, static_cast<unsigned>(high) - 1, 0);
-    close_range(static_cast<unsigned>(high) + 1, ~0U, 0);
+    auto low = static_cast<unsigned>(std::min(a, b));
+    auto high = static_cast<unsigned>(std::max(a, b));
+    close_between(3, low - 1);
+    close_between(low + 1, high - 1);
+    close_between(high + 1, ~0U);
 }
 
 // The watcher of one process, in a session of its own so that no signal
@@ -123,19 +132,25 @@ BOOL AssignProcessToJobObject(HANDLE job_handle, HANDLE process_handle) {
     if ((job->limit_flags & JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) == 0) {
         return TRUE;
     }
-    // An ended process, or one without a pidfd, cannot be watched safely;
+    // An ended process cannot be watched safely, nor one without a pidfd;
     // Windows refuses an ended process in the same way.
     if (process->ended || process->pidfd < 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
+        SetLastError(process->ended ? ERROR_ACCESS_DENIED : process->pidfd_error);
         return FALSE;
     }
     pid_t watcher = fork();
     if (watcher < 0) {
-        SetLastError(error_from_errno(errno));
+        SetLastError(error_of_process_start(errno));
         return FALSE;
     }
     if (watcher == 0) {
         watch(job->alive_read, process->pidfd);
+    }
+    // A child held until the watcher has it may execute its program now.
+    int error = release_child(process->hold);
+    if (error != 0) {
+        SetLastError(error_of_process_start(error));
+        return FALSE;
     }
     return TRUE;
 }

@@ -2,7 +2,6 @@
 // the highest.
 #include "platform/posix/priority.h"
 
-#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,14 +21,7 @@ constexpr PriorityNice PRIORITY_NICE[] = {
     {HIGH_PRIORITY_CLASS, -10}, {REALTIME_PRIORITY_CLASS, -20},
 };
 
-struct NiceCall {
-    int nice;
-    int (*work)(void *context);
-    void *context;
-    int result;
-};
-
-// The lowest nice value this thread may take: RLIMIT_NICE allows down to
+// The lowest nice value this process may take: RLIMIT_NICE allows down to
 // 20 - its value, and the present value is always allowed.
 int lowest_allowed_nice() {
     errno = 0;
@@ -40,22 +32,6 @@ int lowest_allowed_nice() {
     }
     int by_limit = 20 - static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 40));
     return std::min(own, by_limit);
-}
-
-// A raise beyond what the user may make falls back, as Windows gives the
-// high class instead of realtime to a user without the privilege.
-void set_thread_nice(int nice) {
-    auto thread = static_cast<id_t>(gettid());
-    if (setpriority(PRIO_PROCESS, thread, nice) != 0 && (errno == EACCES || errno == EPERM)) {
-        (void)setpriority(PRIO_PROCESS, thread, std::max(nice, lowest_allowed_nice()));
-    }
-}
-
-void *run_nice_call(void *argument) {
-    auto *call = static_cast<NiceCall *>(argument);
-    set_thread_nice(call->nice);
-    call->result = call->work(call->context);
-    return nullptr;
 }
 
 } // namespace
@@ -73,12 +49,10 @@ bool nice_of_flags(DWORD creation_flags, std::optional<int> &nice) {
     return true;
 }
 
-int call_at_nice(int nice, int (*work)(void *context), void *context) {
-    NiceCall call{nice, work, context, 0};
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, run_nice_call, &call) != 0) {
-        return EAGAIN;
+// A raise beyond what the user may make falls back, as Windows gives the
+// high class instead of realtime to a user without the privilege.
+void set_own_nice(int nice) {
+    if (setpriority(PRIO_PROCESS, 0, nice) != 0 && (errno == EACCES || errno == EPERM)) {
+        (void)setpriority(PRIO_PROCESS, 0, std::max(nice, lowest_allowed_nice()));
     }
-    pthread_join(thread, nullptr);
-    return call.result;
 }

@@ -9,9 +9,7 @@
 // true, with the class's nice value in `nice` (nothing when none is named).
 bool nice_of_flags(DWORD creation_flags, std::optional<int> &nice);
 
-// Runs `work(context)` on a thread of its own at the nice value `nice`, or
-// the nearest to it that this user may set, and returns what it returned.
-// On Linux each thread has its own nice value and a new process starts with
-// its creator's, so a process that `work` starts has that value from its
-// first instruction. EAGAIN when no thread can be made.
-int call_at_nice(int nice, int (*work)(void *context), void *context);
+// Gives the calling process the nice value `nice`, or the nearest to it
+// that this user may set; a child calls it on itself before it executes
+// its program. Only system calls, so it may run between fork and exec.
+void set_own_nice(int nice);

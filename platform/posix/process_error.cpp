@@ -34,3 +34,7 @@ DWORD error_from_errno(int error) {
         return ERROR_CANT_ACCESS_FILE;
     }
 }
+
+DWORD error_of_process_start(int error) {
+    return error == EAGAIN ? ERROR_NO_PROC_SLOTS : error_from_errno(error);
+}

@@ -4,3 +4,7 @@
 #include "platform/windows_api.h"
 
 DWORD error_from_errno(int error);
+
+// The same for a process that could not be started: a process limit is
+// no lack of memory.
+DWORD error_of_process_start(int error);

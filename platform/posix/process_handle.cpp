@@ -1,6 +1,8 @@
 // Linux backend: process and thread handles, and waiting for a process.
 #include "platform/posix/process_handle.h"
 
+#include "platform/posix/process_error.h"
+
 #include <poll.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -19,11 +21,14 @@ void close_process(PosixHandle *self) {
     if (process->pidfd >= 0) {
         close(process->pidfd);
     }
+    drop_hold(process->hold);
     std::free(process);
 }
 
 void close_thread(PosixHandle *self) {
-    std::free(self);
+    auto *thread = static_cast<ThreadHandle *>(self);
+    drop_hold(thread->hold);
+    std::free(thread);
 }
 
 // A signal N gives 128 + N, as a Unix shell reports it.
@@ -80,23 +85,25 @@ bool child_ended(pid_t pid, int timeout_ms) {
 
 } // namespace
 
-HANDLE make_process_handle(pid_t pid) {
-    auto *process = static_cast<ProcessHandle *>(std::malloc(sizeof(ProcessHandle)));
-    if (process == nullptr) {
-        return nullptr;
-    }
-    *process =
-        ProcessHandle{{HandleKind::process, close_process}, pid, pidfd_open(pid, 0), false, 0};
-    return process;
+ProcessHandle *new_process_handle() {
+    return static_cast<ProcessHandle *>(std::malloc(sizeof(ProcessHandle)));
 }
 
-HANDLE make_thread_handle(pid_t tid) {
-    auto *thread = static_cast<ThreadHandle *>(std::malloc(sizeof(ThreadHandle)));
-    if (thread == nullptr) {
-        return nullptr;
-    }
-    *thread = ThreadHandle{{HandleKind::thread, close_thread}, tid};
-    return thread;
+ThreadHandle *new_thread_handle() {
+    return static_cast<ThreadHandle *>(std::malloc(sizeof(ThreadHandle)));
+}
+
+HANDLE adopt_process(ProcessHandle *record, const SpawnedChild &child) {
+    int pidfd = child.pidfd >= 0 ? child.pidfd : pidfd_open(child.pid, 0);
+    DWORD pidfd_error = pidfd >= 0 ? ERROR_SUCCESS : error_from_errno(errno);
+    *record = ProcessHandle{
+        {HandleKind::process, close_process}, child.pid, pidfd, pidfd_error, false, 0, child.hold};
+    return record;
+}
+
+HANDLE adopt_thread(ThreadHandle *record, pid_t tid, const ChildHold &hold) {
+    *record = ThreadHandle{{HandleKind::thread, close_thread}, tid, hold};
+    return record;
 }
 
 ProcessHandle *process_of(HANDLE handle) {
@@ -111,6 +118,8 @@ bool wait_for_process(ProcessHandle &process, int timeout_ms) {
     if (process.ended) {
         return true;
     }
+    // A held child that nobody put into a job would otherwise wait forever.
+    release_child(process.hold);
     bool ended = process.pidfd >= 0 ? pidfd_readable(process.pidfd, timeout_ms)
                                     : child_ended(process.pid, timeout_ms);
     if (ended) {

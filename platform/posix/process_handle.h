@@ -3,6 +3,7 @@
 // later got the same pid.
 #pragma once
 
+#include "platform/posix/child_start.h"
 #include "platform/posix/handles.h"
 
 #include <sys/types.h>
@@ -14,21 +15,30 @@ extern "C" {
 
 struct ProcessHandle : PosixHandle {
     pid_t pid;
-    int pidfd; // -1 when the kernel gave none
+    int pidfd;         // -1 when the kernel gave none
+    DWORD pidfd_error; // why there is none
     bool ended;
     DWORD exit_code; // valid once `ended`
+    ChildHold hold;  // a child held until a job watches it or it is waited for
 };
 
 // The main thread of a process; on Linux its id is the pid.
 struct ThreadHandle : PosixHandle {
     pid_t tid;
+    ChildHold hold; // a suspended start, until ResumeThread
 };
 
-// A handle for the process `pid`, which may be a child of this process (its
-// exit code is then known) or not (its end can still be waited for).
-HANDLE make_process_handle(pid_t pid);
+// The records of a child's handles, made before the child starts so that a
+// started child always gets them; null when out of memory.
+ProcessHandle *new_process_handle();
+ThreadHandle *new_thread_handle();
 
-HANDLE make_thread_handle(pid_t tid);
+// Fills in `record` for `child`, which may be a child of this process (its
+// exit code is then known) or not (its end can still be waited for). A
+// child without a pidfd gets one here.
+HANDLE adopt_process(ProcessHandle *record, const SpawnedChild &child);
+
+HANDLE adopt_thread(ThreadHandle *record, pid_t tid, const ChildHold &hold);
 
 // The process behind `handle`, or null after ERROR_INVALID_HANDLE.
 ProcessHandle *process_of(HANDLE handle);

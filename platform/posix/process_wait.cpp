@@ -1,6 +1,8 @@
-// Linux backend: WaitForSingleObject and GetExitCodeProcess on process
-// handles.
+// Linux backend: WaitForSingleObject, GetExitCodeProcess and
+// TerminateProcess on process handles.
 #include "platform/posix/process_handle.h"
+
+#include <signal.h>
 
 #include <climits>
 
@@ -22,5 +24,27 @@ BOOL GetExitCodeProcess(HANDLE handle, LPDWORD exit_code) {
         return FALSE;
     }
     *exit_code = wait_for_process(*process, 0) ? process->exit_code : STILL_ACTIVE;
+    return TRUE;
+}
+
+// A process ends here only by SIGKILL, so its exit code is 128 + 9, not
+// `exit_code`. A held child ends without executing anything.
+BOOL TerminateProcess(HANDLE handle, UINT /*exit_code*/) {
+    ProcessHandle *process = process_of(handle);
+    if (process == nullptr) {
+        return FALSE;
+    }
+    drop_hold(process->hold);
+    // A reaped child's pid may be another process's by now.
+    if (process->ended && process->pidfd < 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    int result = process->pidfd >= 0 ? pidfd_send_signal(process->pidfd, SIGKILL, nullptr, 0)
+                                     : kill(process->pid, SIGKILL);
+    if (result != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     return TRUE;
 }

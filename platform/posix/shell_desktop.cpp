@@ -3,12 +3,12 @@
 #include "platform/posix/shell_desktop.h"
 
 #include "platform/posix/binary_type.h"
+#include "platform/posix/child_start.h"
+#include "platform/posix/script_interpreter.h"
 #include "platform/posix/shell_gio.h"
 
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <string_view>
 
 namespace {
 
@@ -38,26 +38,22 @@ GAppInfo *named_application(const GioCalls &gio, std::string entry) {
     return reinterpret_cast<GAppInfo *>(gio.desktop_app_info_new(entry.c_str()));
 }
 
-// Runs in the handler between fork and exec; the directory was checked
+// What a handler does between fork and exec.
+struct HandlerSetup {
+    const char *directory; // null: the current one
+    bool armed;            // it dies with this process until a job watches it
+    pid_t parent;
+};
+
+// Runs in the handler between fork and exec, which the library makes from
+// the calling thread, the command's only one. The directory was checked
 // before, so a failure here is a race that ends the handler unstarted.
-void enter_directory(gpointer directory) {
-    if (chdir(static_cast<const char *>(directory)) != 0) {
+void set_up_handler(gpointer data) {
+    const auto *setup = static_cast<const HandlerSetup *>(data);
+    if ((setup->armed && !arm_parent_death(setup->parent)) ||
+        (setup->directory != nullptr && chdir(setup->directory) != 0)) {
         _exit(127);
     }
-}
-
-// The interpreter that a "#!" line at the start of `head` names, or empty.
-std::string interpreter_of(std::string_view head) {
-    if (head.substr(0, 2) != "#!") {
-        return {};
-    }
-    head.remove_prefix(2);
-    std::size_t start = head.find_first_not_of(" \t");
-    if (start == std::string_view::npos) {
-        return {};
-    }
-    head.remove_prefix(start);
-    return std::string(head.substr(0, head.find_first_of(" \t\n")));
 }
 
 // The library starts a handler through a helper of its own, which runs the
@@ -76,15 +72,12 @@ bool handler_can_start(const GioCalls &gio, GAppInfo *application) {
     if (fd < 0) {
         return true;
     }
-    char head[256] = {};
-    ssize_t count = pread(fd, head, sizeof head - 1, 0);
+    std::string interpreter = interpreter_of_file(fd);
     WORD machine = image_machine(fd);
     close(fd);
     if (machine != 0) {
         return machine_runs(machine);
     }
-    std::string interpreter =
-        interpreter_of(std::string_view(head, static_cast<std::size_t>(count > 0 ? count : 0)));
     return interpreter.empty() || access(interpreter.c_str(), X_OK) == 0;
 }
 
@@ -119,10 +112,13 @@ DWORD launch(const GioCalls &gio, GAppInfo *application, std::string uri,
     GList uris{uri.data(), nullptr, nullptr};
     GError *error = nullptr;
     *handler = 0;
+    // A waitable handler is armed from its start; without any set-up the
+    // library may start it the faster way.
+    HandlerSetup setup{directory.empty() ? nullptr : directory.c_str(), waitable, getpid()};
+    bool set_up = setup.directory != nullptr || setup.armed;
     gboolean launched = gio.desktop_app_info_launch_uris_as_manager(
         reinterpret_cast<GDesktopAppInfo *>(application), &uris, nullptr, flags,
-        directory.empty() ? nullptr : enter_directory, const_cast<char *>(directory.c_str()),
-        record_handler, handler, &error);
+        set_up ? set_up_handler : nullptr, &setup, record_handler, handler, &error);
     if (error != nullptr) {
         gio.error_free(error);
     }

@@ -9,6 +9,9 @@
 #include "platform/shell_errors.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -49,7 +52,7 @@ bool working_directory(const WCHAR *given, std::string &directory) {
 
 // Opens the file; 0 or the shell's error number. The child, if any, goes
 // to `child`.
-DWORD open_file(const SHELLEXECUTEINFOW &exec_info, pid_t *child) {
+DWORD open_file(const SHELLEXECUTEINFOW &exec_info, SpawnedChild *child) {
     if (!is_open_verb(exec_info.lpVerb)) {
         return SE_ERR_NOASSOC;
     }
@@ -63,16 +66,16 @@ DWORD open_file(const SHELLEXECUTEINFOW &exec_info, pid_t *child) {
         return target.error;
     }
     bool by_class = (exec_info.fMask & SEE_MASK_CLASSNAME) != 0;
+    bool waitable = (exec_info.fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
     if (target.kind == ShellTargetKind::program && !by_class) {
-        return start_program(target.location, exec_info.lpParameters, directory, child);
+        return start_program(target.location, exec_info.lpParameters, directory, waitable, child);
     }
     // A desktop application takes files, not a parameter string.
     std::string entry;
     if (by_class && exec_info.lpClass != nullptr) {
         entry = bytes_from_utf16(exec_info.lpClass);
     }
-    bool waitable = (exec_info.fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
-    return open_in_application(target, entry, directory, waitable, child);
+    return open_in_application(target, entry, directory, waitable, &child->pid);
 }
 
 } // namespace
@@ -81,11 +84,20 @@ DWORD open_file(const SHELLEXECUTEINFOW &exec_info, pid_t *child) {
 // and hwnd have no meaning here: there are no dialogs, no DDE, no console
 // windows and no window states to choose.
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {
-    pid_t child = 0;
-    DWORD error = open_file(*exec_info, &child);
-    bool keep_process =
-        error == 0 && child != 0 && (exec_info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
-    exec_info->hProcess = keep_process ? make_process_handle(child) : nullptr;
+    // The handle's record is made before anything starts, so that a child
+    // is never started without it.
+    bool waitable = (exec_info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
+    ProcessHandle *record = waitable ? new_process_handle() : nullptr;
+    SpawnedChild child;
+    DWORD error = waitable && record == nullptr ? SE_ERR_OOM : open_file(*exec_info, &child);
+    bool keep_process = error == 0 && child.pid != 0 && waitable;
+    exec_info->hProcess = keep_process ? adopt_process(record, child) : nullptr;
+    if (!keep_process) {
+        std::free(record);
+        if (child.pidfd >= 0) {
+            close(child.pidfd);
+        }
+    }
     exec_info->hInstApp =
         reinterpret_cast<HINSTANCE>(error == 0 ? OPENED : static_cast<ULONG_PTR>(error));
     if (error != 0) {

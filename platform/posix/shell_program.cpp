@@ -2,9 +2,12 @@
 #include "platform/posix/shell_program.h"
 
 #include "platform/posix/command_line.h"
+#include "platform/posix/script_interpreter.h"
 #include "platform/posix/spawn.h"
 #include "platform/posix/utf.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +22,7 @@ DWORD shell_error_of(int error) {
     case ENOTDIR:
         return SE_ERR_PNF;
     case ENOMEM:
+    case EAGAIN:
     case E2BIG:
         return SE_ERR_OOM;
     case ENOEXEC:
@@ -29,10 +33,27 @@ DWORD shell_error_of(int error) {
     }
 }
 
+// An image that changes the user or group clears the parent-death signal,
+// and so does a script whose interpreter is such an image.
+bool changes_identity(const std::string &program) {
+    struct stat status {};
+    if (stat(program.c_str(), &status) == 0 && (status.st_mode & (S_ISUID | S_ISGID)) != 0) {
+        return true;
+    }
+    int fd = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    std::string interpreter = interpreter_of_file(fd);
+    close(fd);
+    return !interpreter.empty() && stat(interpreter.c_str(), &status) == 0 &&
+           (status.st_mode & (S_ISUID | S_ISGID)) != 0;
+}
+
 } // namespace
 
 DWORD start_program(const std::string &program, const WCHAR *parameters,
-                    const std::string &directory, pid_t *child) {
+                    const std::string &directory, bool waitable, SpawnedChild *child) {
     std::vector<std::string> arguments{program};
     if (parameters != nullptr) {
         for (const WideString &argument : split_parameters(parameters)) {
@@ -44,15 +65,21 @@ DWORD start_program(const std::string &program, const WCHAR *parameters,
         return shell_error_of(errno);
     }
     std::vector<char *> argv = pointers_to(arguments);
-    // The shell hands a program no handles but the standard ones.
-    SpawnRequest request{program.c_str(), argv.data(), folder, true, false, 0};
-    int error = spawn_child(&request);
+    // The shell hands a program no handles but the standard ones. One that
+    // will be waited for is armed from its start; one whose exec would
+    // disarm it is held until a job watches it.
+    SpawnRequest request{program.c_str(),
+                         argv.data(),
+                         folder,
+                         true,
+                         false,
+                         {},
+                         waitable,
+                         waitable,
+                         waitable && changes_identity(program)};
+    int error = spawn_child(request, *child);
     if (folder >= 0) {
         close(folder);
     }
-    if (error != 0) {
-        return shell_error_of(error);
-    }
-    *child = request.pid;
-    return 0;
+    return error != 0 ? shell_error_of(error) : 0;
 }

@@ -1,6 +1,6 @@
-// Linux backend: CreateProcessW, and the posix_spawn start that the shell's
-// "open" shares. The command line is split back into argv by the Windows
-// runtime's rules; no shell ever reads the command line.
+// Linux backend: CreateProcessW and ResumeThread, and the start that the
+// shell's "open" shares. The command line is split back into argv by the
+// Windows runtime's rules; no shell ever reads the command line.
 #include "platform/posix/spawn.h"
 
 #include "platform/posix/attributes.h"
@@ -13,23 +13,24 @@
 #include "platform/posix/utf.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
 BOOL fail(DWORD error) {
     SetLastError(error);
     return FALSE;
+}
+
+DWORD fail_count(DWORD error) {
+    SetLastError(error);
+    return static_cast<DWORD>(-1);
 }
 
 // The child's argv. The program name, which names the program as a Windows
@@ -82,20 +83,28 @@ int open_directory(LPCWSTR current_directory) {
     return path ? open_folder(path->c_str()) : -1;
 }
 
-// Fills in the handles of the started child; a child whose handles cannot
-// be made is ended, since nobody could wait for it.
-BOOL hand_over(pid_t pid, LPPROCESS_INFORMATION process_information) {
-    HANDLE process = make_process_handle(pid);
-    HANDLE thread = make_thread_handle(pid);
+// Starts the child with its handle records made first, so that a started
+// child is never left without them.
+BOOL start_with_handles(const SpawnRequest &request, LPPROCESS_INFORMATION process_information) {
+    ProcessHandle *process = new_process_handle();
+    ThreadHandle *thread = new_thread_handle();
     if (process == nullptr || thread == nullptr) {
-        CloseHandle(process);
-        CloseHandle(thread);
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        std::free(process);
+        std::free(thread);
         return fail(ERROR_NOT_ENOUGH_MEMORY);
     }
+    SpawnedChild child;
+    int error = spawn_child(request, child);
+    if (error != 0) {
+        std::free(process);
+        std::free(thread);
+        return fail(error_of_process_start(error));
+    }
+    // The hold goes with the thread handle, which ResumeThread releases.
     *process_information =
-        PROCESS_INFORMATION{process, thread, static_cast<DWORD>(pid), static_cast<DWORD>(pid)};
+        PROCESS_INFORMATION{adopt_process(process, SpawnedChild{child.pid, child.pidfd, {}}),
+                            adopt_thread(thread, child.pid, child.hold),
+                            static_cast<DWORD>(child.pid), static_cast<DWORD>(child.pid)};
     return TRUE;
 }
 
@@ -132,36 +141,13 @@ int open_folder(const char *path) {
     return open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-int spawn_child(void *request) {
-    auto *spawn = static_cast<SpawnRequest *>(request);
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    if (spawn->directory >= 0) {
-        posix_spawn_file_actions_addfchdir_np(&actions, spawn->directory);
-    }
-    if (spawn->standard_streams_only) {
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    }
-    if (spawn->new_session) {
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    }
-    int error = posix_spawn(&spawn->pid, spawn->path, &actions, &attributes, spawn->argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    // A program whose loader or "#!" interpreter is missing fails as if it
-    // were missing itself; it exists, so it is one this system cannot run.
-    if (error == ENOENT && access(spawn->path, F_OK) == 0) {
-        return ENOEXEC;
-    }
-    return error;
-}
-
 // What the child gets besides its argv:
 // - without inherited handles only descriptors 0, 1 and 2;
 // - CREATE_NEW_CONSOLE: a session and process group of its own, so that the
-//   terminal's Ctrl+C does not reach it.
+//   terminal's Ctrl+C does not reach it;
+// - CREATE_SUSPENDED: the child is held before it executes its program
+//   until ResumeThread, and ends by itself if this process ends first; its
+//   starter will wait for it, so the terminal stays its input.
 // The window show state, the console title and the 16-bit VDM flags have no
 // meaning here and are accepted without effect, and so are the security
 // attributes.
@@ -193,20 +179,33 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
         return fail(ERROR_DIRECTORY);
     }
     std::vector<char *> argv = pointers_to(arguments);
+    bool suspended = (creation_flags & CREATE_SUSPENDED) != 0;
     SpawnRequest request{path->c_str(),
                          argv.data(),
                          directory,
                          inherit_handles == FALSE,
                          (creation_flags & CREATE_NEW_CONSOLE) != 0,
-                         0};
-    // A priority class is set on the thread that starts the child, which
-    // the child inherits before it runs anything.
-    int error = nice ? call_at_nice(*nice, spawn_child, &request) : spawn_child(&request);
+                         nice,
+                         suspended,
+                         false,
+                         suspended};
+    BOOL started = start_with_handles(request, process_information);
     if (directory >= 0) {
         close(directory);
     }
-    if (error != 0) {
-        return fail(error_from_errno(error));
+    return started;
+}
+
+// The previous suspend count: 1 for a held child, 0 for one that runs.
+DWORD ResumeThread(HANDLE thread_handle) {
+    auto *thread = handle_object<ThreadHandle>(thread_handle, HandleKind::thread);
+    if (thread == nullptr) {
+        return fail_count(ERROR_INVALID_HANDLE);
     }
-    return hand_over(request.pid, process_information);
+    if (thread->hold.release < 0) {
+        return 0;
+    }
+    // The exec happens only now: its failure is this call's.
+    int error = release_child(thread->hold);
+    return error == 0 ? 1 : fail_count(error_of_process_start(error));
 }

@@ -25,6 +25,7 @@ constexpr SystemText SYSTEM_TEXTS[] = {
     {ERROR_SHARING_VIOLATION, WIDE_LITERAL("%1 is in use by another process.")},
     {ERROR_NOT_SUPPORTED, WIDE_LITERAL("This request is not supported.")},
     {ERROR_INVALID_PARAMETER, WIDE_LITERAL("A parameter is not valid.")},
+    {ERROR_NO_PROC_SLOTS, WIDE_LITERAL("No further process can be started now.")},
     {ERROR_DISK_FULL, WIDE_LITERAL("The disk has no space left.")},
     {ERROR_INSUFFICIENT_BUFFER, WIDE_LITERAL("The buffer is too small for the data.")},
     {ERROR_INVALID_NAME, WIDE_LITERAL("%1 is not a well-formed file name.")},

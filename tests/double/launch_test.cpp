@@ -123,7 +123,7 @@ TEST_F(Launch, AWaitWithoutAProcessEndsWithZeroAtOnce) {
     recording.child_exit_code = 7;
     UINT code = 1;
     try {
-        wait_or_leave();
+        wait_or_leave(FAKE_JOB, nullptr);
     } catch (const ProcessExit &exit) {
         code = exit.exit_code;
     }
@@ -131,15 +131,20 @@ TEST_F(Launch, AWaitWithoutAProcessEndsWithZeroAtOnce) {
     EXPECT_EQ(recording.calls, (std::vector<std::string>{"ExitProcess"}));
 }
 
-TEST_F(Launch, TheWaitPutsTheChildIntoAKillOnCloseJob) {
+// The job comes first, so that a command that cannot guard its child
+// launches nothing; the child is created suspended and runs only once the
+// job holds it.
+TEST_F(Launch, TheWaitStartsTheChildSuspendedAndResumesItInAKillOnCloseJob) {
     launch_settings.exec_info.fMask |= SEE_MASK_NOCLOSEPROCESS;
     recording.child_exit_code = 300;
     // The full 32-bit code is passed on, not its low byte.
     EXPECT_EQ(run_direct(), 300U);
-    EXPECT_EQ(recording.calls, (std::vector<std::string>{
-                                   "CreateProcessW", "SetConsoleCtrlHandler", "CreateJobObjectA",
-                                   "SetInformationJobObject", "AssignProcessToJobObject",
-                                   "WaitForSingleObject", "GetExitCodeProcess", "ExitProcess"}));
+    EXPECT_EQ(recording.calls,
+              (std::vector<std::string>{
+                  "CreateJobObjectA", "SetInformationJobObject", "CreateProcessW",
+                  "SetConsoleCtrlHandler", "AssignProcessToJobObject", "ResumeThread",
+                  "WaitForSingleObject", "GetExitCodeProcess", "ExitProcess"}));
+    EXPECT_EQ(recording.creation_flags, CREATE_NEW_CONSOLE | CREATE_SUSPENDED);
     EXPECT_TRUE(recording.ctrl_c_ignored);
     EXPECT_EQ(recording.job_info_class, JobObjectExtendedLimitInformation);
     EXPECT_EQ(recording.job_info_length, 144U);
@@ -149,9 +154,72 @@ TEST_F(Launch, TheWaitPutsTheChildIntoAKillOnCloseJob) {
     EXPECT_EQ(recording.job_limits, expected);
     EXPECT_EQ(recording.assigned_job, FAKE_JOB);
     EXPECT_EQ(recording.assigned_process, FAKE_PROCESS);
+    EXPECT_EQ(recording.resumed_thread, FAKE_THREAD);
     EXPECT_EQ(recording.waited_handle, FAKE_PROCESS);
     EXPECT_EQ(recording.waited_ms, INFINITE);
     EXPECT_EQ(launch_settings.exec_info.hProcess, FAKE_PROCESS);
+    // The suspension is the launch's own: the settings keep their flags.
+    EXPECT_EQ(launch_settings.creation_flags, static_cast<DWORD>(CREATE_NEW_CONSOLE));
+}
+
+TEST_F(Launch, WithoutTheWaitNothingIsSuspended) {
+    EXPECT_EQ(run_direct(), 0U);
+    EXPECT_EQ(recording.creation_flags, static_cast<DWORD>(CREATE_NEW_CONSOLE));
+    EXPECT_EQ(recording.resumed_thread, nullptr);
+}
+
+// A job that cannot be set up, or that cannot hold the child, never leaves a
+// child running unguarded: the message gives the platform's error.
+TEST_F(Launch, AJobThatCannotGuardTheChildIsARefusal) {
+    struct Case {
+        const char *name;
+        void (*fail)(Recording &);
+        std::vector<std::string> calls;
+    };
+    const std::vector<std::string> created{"CreateJobObjectA", "SetInformationJobObject",
+                                           "CreateProcessW", "SetConsoleCtrlHandler",
+                                           "AssignProcessToJobObject"};
+    auto then = [&](std::vector<std::string> more) {
+        std::vector<std::string> calls = created;
+        calls.insert(calls.end(), more.begin(), more.end());
+        return calls;
+    };
+    const Case cases[] = {
+        {"no job", [](Recording &r) { r.created_job = nullptr; }, {"CreateJobObjectA"}},
+        {"no limits",
+         [](Recording &r) { r.set_information_result = FALSE; },
+         {"CreateJobObjectA", "SetInformationJobObject"}},
+        {"no assignment", [](Recording &r) { r.assign_result = FALSE; },
+         then({"TerminateProcess"})},
+        {"no resume",
+         [](Recording &r) {
+             r.resume_result = static_cast<DWORD>(-1);
+             r.resume_error = ERROR_TOO_MANY_OPEN_FILES;
+         },
+         then({"ResumeThread", "TerminateProcess"})},
+    };
+    for (const Case &c : cases) {
+        recording = Recording{};
+        recording.job_error = ERROR_TOO_MANY_OPEN_FILES;
+        c.fail(recording);
+        launch_settings.exec_info.fMask |= SEE_MASK_NOCLOSEPROCESS;
+        EXPECT_EQ(run_direct(), 1U) << c.name;
+        std::vector<std::string> calls = recording.calls;
+        // Without the pieces of the message.
+        calls.erase(
+            std::remove_if(calls.begin(), calls.end(),
+                           [](const std::string &call) { return call.rfind("Write", 0) == 0; }),
+            calls.end());
+        std::vector<std::string> expected = c.calls;
+        expected.push_back("ExitProcess");
+        EXPECT_EQ(calls, expected) << c.name;
+        EXPECT_NE(recording.output.find("ShellExecuteEx failed: Too many files are open"),
+                  std::string::npos)
+            << c.name << ": " << recording.output;
+        if (recording.terminated_process != nullptr) {
+            EXPECT_EQ(recording.terminated_process, FAKE_PROCESS) << c.name;
+        }
+    }
 }
 
 } // namespace

@@ -9,10 +9,12 @@ Recording recording;
 
 namespace {
 int process_object;
+int thread_object;
 int job_object;
 } // namespace
 
 const HANDLE FAKE_PROCESS = &process_object;
+const HANDLE FAKE_THREAD = &thread_object;
 const HANDLE FAKE_JOB = &job_object;
 
 extern "C" {
@@ -77,7 +79,20 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
         SetLastError(recording.create_process_error);
         return FALSE;
     }
-    *process_information = PROCESS_INFORMATION{FAKE_PROCESS, nullptr, 1234, 1234};
+    *process_information = PROCESS_INFORMATION{FAKE_PROCESS, FAKE_THREAD, 1234, 1234};
+    return TRUE;
+}
+
+DWORD __wrap_ResumeThread(HANDLE thread) {
+    recording.calls.push_back("ResumeThread");
+    recording.resumed_thread = thread;
+    SetLastError(recording.resume_error);
+    return recording.resume_result;
+}
+
+BOOL __wrap_TerminateProcess(HANDLE process, UINT /*exit_code*/) {
+    recording.calls.push_back("TerminateProcess");
+    recording.terminated_process = process;
     return TRUE;
 }
 
@@ -94,7 +109,8 @@ BOOL __wrap_SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
 
 HANDLE __wrap_CreateJobObjectA(LPSECURITY_ATTRIBUTES /*job_attributes*/, LPCSTR /*name*/) {
     recording.calls.push_back("CreateJobObjectA");
-    return FAKE_JOB;
+    SetLastError(recording.job_error);
+    return recording.created_job;
 }
 
 BOOL __wrap_SetInformationJobObject(HANDLE /*job*/, JOBOBJECTINFOCLASS info_class, LPVOID info,
@@ -104,14 +120,16 @@ BOOL __wrap_SetInformationJobObject(HANDLE /*job*/, JOBOBJECTINFOCLASS info_clas
     recording.job_info_length = info_length;
     // The bytes, padding included: the command zeroes all of them.
     std::memcpy(recording.job_limits.data(), info, recording.job_limits.size());
-    return TRUE;
+    SetLastError(recording.job_error);
+    return recording.set_information_result;
 }
 
 BOOL __wrap_AssignProcessToJobObject(HANDLE job, HANDLE process) {
     recording.calls.push_back("AssignProcessToJobObject");
     recording.assigned_job = job;
     recording.assigned_process = process;
-    return TRUE;
+    SetLastError(recording.job_error);
+    return recording.assign_result;
 }
 
 DWORD __wrap_WaitForSingleObject(HANDLE handle, DWORD milliseconds) {

@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+// The handles that the fakes hand out.
+extern const HANDLE FAKE_PROCESS;
+extern const HANDLE FAKE_THREAD;
+extern const HANDLE FAKE_JOB;
+
 struct ProcessExit {
     UINT exit_code;
 };
@@ -39,6 +44,18 @@ struct Recording {
     BOOL create_process_result = TRUE;
     DWORD create_process_error = ERROR_SUCCESS;
 
+    // The job, set up before the launch; a null job is one that failed.
+    HANDLE created_job = FAKE_JOB;
+    BOOL set_information_result = TRUE;
+    BOOL assign_result = TRUE;
+    DWORD job_error = ERROR_SUCCESS;
+
+    // The resume of a suspended start, and the end of a refused child.
+    HANDLE resumed_thread = nullptr;
+    DWORD resume_result = 1;
+    DWORD resume_error = ERROR_SUCCESS;
+    HANDLE terminated_process = nullptr;
+
     // The wait.
     bool ctrl_c_ignored = false;
     JOBOBJECTINFOCLASS job_info_class{};
@@ -54,7 +71,3 @@ struct Recording {
 };
 
 extern Recording recording;
-
-// The handles that the fakes hand out.
-extern const HANDLE FAKE_PROCESS;
-extern const HANDLE FAKE_JOB;

@@ -1,0 +1,205 @@
+// Linux backend: the start of a child process. The child is made with
+// fork's semantics from the calling thread and does its own set-up before
+// it executes anything, so nothing else stands between the start and a
+// hold or a parent-death signal. Between fork and exec it makes only
+// system calls.
+#include "platform/posix/child_start.h"
+
+#include "platform/posix/console.h"
+#include "platform/posix/priority.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char **environ;
+
+namespace {
+
+// The descriptors of one start; -1 where there is none.
+struct ChildFds {
+    int report_read = -1;
+    int report_write = -1;
+    int hold_read = -1;
+    int hold_write = -1;
+    int null_input = -1;
+};
+
+void close_fd(int &fd) {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+void close_all(ChildFds &fds) {
+    close_fd(fds.report_read);
+    close_fd(fds.report_write);
+    close_fd(fds.hold_read);
+    close_fd(fds.hold_write);
+    close_fd(fds.null_input);
+}
+
+// A child without a terminal of its own that nobody waits for would fight
+// the next program for the terminal's input; it reads /dev/null instead.
+bool needs_null_input(const SpawnRequest &request) {
+    return request.new_session && !request.waited && isatty(STDIN_FILENO) != 0;
+}
+
+int open_child_fds(const SpawnRequest &request, ChildFds &fds) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        return errno;
+    }
+    fds.report_read = report[0];
+    fds.report_write = report[1];
+    int hold[2];
+    if (request.held) {
+        if (pipe2(hold, O_CLOEXEC) != 0) {
+            return errno;
+        }
+        fds.hold_read = hold[0];
+        fds.hold_write = hold[1];
+    }
+    if (needs_null_input(request) &&
+        (fds.null_input = open("/dev/null", O_RDONLY | O_CLOEXEC)) < 0) {
+        return errno;
+    }
+    return 0;
+}
+
+[[noreturn]] void report_and_exit(int report, int error) {
+    (void)!write(report, &error, sizeof error);
+    _exit(127);
+}
+
+// True once released; the end of file means the starter has ended or let
+// the child go.
+bool wait_for_release(int hold) {
+    char byte = 0;
+    ssize_t count = 0;
+    do {
+        count = read(hold, &byte, 1);
+    } while (count < 0 && errno == EINTR);
+    return count == 1;
+}
+
+// In the child: its set-up, the hold, then the program.
+[[noreturn]] void become_child(const SpawnRequest &request, ChildFds &fds, pid_t parent) {
+    if (request.armed && !arm_parent_death(parent)) {
+        _exit(127);
+    }
+    close_fd(fds.report_read);
+    // Only the starter may hold the hold's write end, or its end would not
+    // be seen.
+    close_fd(fds.hold_write);
+    if (request.new_session) {
+        setsid();
+    }
+    if (request.nice) {
+        set_own_nice(*request.nice);
+    }
+    if (request.directory >= 0 && fchdir(request.directory) != 0) {
+        report_and_exit(fds.report_write, errno);
+    }
+    if (fds.null_input >= 0) {
+        dup2(fds.null_input, STDIN_FILENO);
+    }
+    // Marked rather than closed, so that the report and the hold stay
+    // usable until the exec.
+    if (request.standard_streams_only) {
+        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    }
+    if (fds.hold_read >= 0 && !wait_for_release(fds.hold_read)) {
+        _exit(127);
+    }
+    execve(request.path, request.argv, environ);
+    int error = errno;
+    // A program whose loader or "#!" interpreter is missing fails as if it
+    // were missing itself; it exists, so it is one this system cannot run.
+    if (error == ENOENT && access(request.path, F_OK) == 0) {
+        error = ENOEXEC;
+    }
+    report_and_exit(fds.report_write, error);
+}
+
+// 0 once the child has executed its program (the exec closed its end of
+// the report), else the errno that it reported.
+int read_exec_report(int &report) {
+    int error = 0;
+    ssize_t count = 0;
+    do {
+        count = read(report, &error, sizeof error);
+    } while (count < 0 && errno == EINTR);
+    close_fd(report);
+    return count == static_cast<ssize_t>(sizeof error) ? error : 0;
+}
+
+void reap(pid_t pid) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+bool arm_parent_death(pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    return getppid() == parent;
+}
+
+int spawn_child(const SpawnRequest &request, SpawnedChild &child) {
+    ChildFds fds;
+    int error = open_child_fds(request, fds);
+    if (error != 0) {
+        close_all(fds);
+        return error;
+    }
+    pid_t parent = getpid();
+    int pidfd = -1;
+    // fork, with the pidfd made in the same step: no descriptor is needed
+    // after the child exists, and no other process can take its pid.
+    long pid = syscall(SYS_clone, CLONE_PIDFD | SIGCHLD, nullptr, &pidfd, nullptr, nullptr);
+    if (pid == 0) {
+        become_child(request, fds, parent);
+    }
+    error = errno;
+    close_fd(fds.report_write);
+    close_fd(fds.hold_read);
+    close_fd(fds.null_input);
+    if (pid < 0) {
+        close_all(fds);
+        return error;
+    }
+    child = SpawnedChild{static_cast<pid_t>(pid), pidfd, {fds.hold_write, fds.report_read}};
+    if (request.held) {
+        return 0;
+    }
+    error = read_exec_report(child.hold.report);
+    if (error != 0) {
+        reap(child.pid);
+        close_fd(child.pidfd);
+    }
+    return error;
+}
+
+int release_child(ChildHold &hold) {
+    if (hold.release < 0) {
+        return 0;
+    }
+    // A child that has died meanwhile has no reader left: that is no
+    // signal to this process.
+    write_all(hold.release, "", 1);
+    close_fd(hold.release);
+    return read_exec_report(hold.report);
+}
+
+void drop_hold(ChildHold &hold) {
+    close_fd(hold.release);
+    close_fd(hold.report);
+}
