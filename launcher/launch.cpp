@@ -175,11 +175,6 @@ void resolve_target(const ParseResults &results) {
 
 void launch_direct() {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
-    // A failed parameter allocation must not launch the child without its
-    // arguments.
-    if (exec_info.lpParameters == nullptr) {
-        fatal_string_error(ERROR_OUTOFMEMORY, exec_info.lpFile);
-    }
     HANDLE job = will_wait() ? kill_on_close_job() : nullptr;
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof(STARTUPINFOW);

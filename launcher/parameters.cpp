@@ -1,6 +1,7 @@
 #include "launcher/parameters.h"
 
 #include "launcher/launch_settings.h"
+#include "messages/messages.h"
 #include "platform/wide_text.h"
 
 #include <cstdlib>
@@ -91,6 +92,12 @@ LPWSTR join_parameters(WCHAR *const *arguments) {
     return join_arguments(arguments, 2, write_argument);
 }
 
+// Without its parameter string the child would start without its
+// arguments: the command ends instead, before anything is launched. No
+// file is resolved yet, and the text of this error names none.
 void build_parameters(WCHAR *const *arguments) {
     launch_settings.exec_info.lpParameters = join_parameters(arguments);
+    if (launch_settings.exec_info.lpParameters == nullptr) {
+        fatal_string_error(ERROR_OUTOFMEMORY, WIDE_LITERAL(""));
+    }
 }

@@ -16,5 +16,6 @@ LPWSTR join_arguments(WCHAR *const *arguments, std::size_t growth, ArgumentWrite
 // back exactly; null when the string cannot be allocated.
 LPWSTR join_parameters(WCHAR *const *arguments);
 
-// Stores the joined arguments in `launch_settings.exec_info.lpParameters`.
+// Stores the joined arguments in `launch_settings.exec_info.lpParameters`;
+// out of memory the command ends with the message.
 void build_parameters(WCHAR *const *arguments);

@@ -10,6 +10,15 @@ namespace {
 
 constexpr int MESSAGE_BUFFER_UNITS = 2048;
 
+// Out of memory the last message still gets out: its pieces go through
+// buffers of their own, which no allocation can take away.
+char spare_bytes[3 * MESSAGE_BUFFER_UNITS];
+WCHAR spare_system_text[MESSAGE_BUFFER_UNITS];
+
+bool is_out_of_memory(DWORD error) {
+    return error == ERROR_OUTOFMEMORY || error == ERROR_NOT_ENOUGH_MEMORY;
+}
+
 // The bytes of `text` in the OEM code page, for a file or a pipe.
 void write_converted(const WCHAR *text, int count) {
     int size = WideCharToMultiByte(GetOEMCP(), 0, text, count, nullptr, 0, nullptr, nullptr);
@@ -18,6 +27,10 @@ void write_converted(const WCHAR *text, int count) {
         return;
     }
     auto *bytes = static_cast<char *>(std::malloc(static_cast<std::size_t>(size)));
+    bool spare = bytes == nullptr;
+    if (spare && static_cast<std::size_t>(size) <= sizeof spare_bytes) {
+        bytes = spare_bytes;
+    }
     if (bytes == nullptr) {
         return;
     }
@@ -25,7 +38,25 @@ void write_converted(const WCHAR *text, int count) {
     DWORD written = 0;
     // A short or failed write has no one left to tell.
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes, static_cast<DWORD>(size), &written, nullptr);
-    std::free(bytes);
+    if (!spare) {
+        std::free(bytes);
+    }
+}
+
+// The system's text for `error` with `file` as insert %1, allocated by the
+// platform; for a lack of memory, in the spare buffer instead. Its length,
+// 0 on failure.
+DWORD format_system_text(DWORD error, const WCHAR *file, LPWSTR &text) {
+    // The argument array of the system text: insert %1 is the file name.
+    DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(file)};
+    va_list *arguments = reinterpret_cast<va_list *>(inserts);
+    DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY;
+    if (is_out_of_memory(error)) {
+        text = spare_system_text;
+        return FormatMessageW(flags, nullptr, error, 0, text, MESSAGE_BUFFER_UNITS, arguments);
+    }
+    return FormatMessageW(flags | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, error, 0,
+                          reinterpret_cast<LPWSTR>(&text), 0, arguments);
 }
 
 // Loads message `id` into `buffer`; an empty text when it is missing.
@@ -71,15 +102,12 @@ void fatal_string_error(DWORD error, const WCHAR *file) {
 
 void fatal_error(DWORD error, const WCHAR *file) {
     LPWSTR system_text = nullptr;
-    // The argument array of the system text: insert %1 is the file name.
-    DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(file)};
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                                  nullptr, error, 0, reinterpret_cast<LPWSTR>(&system_text), 0,
-                                  reinterpret_cast<va_list *>(inserts));
+    DWORD length = format_system_text(error, file, system_text);
     if (length != 0) {
         write_output(system_text);
-        LocalFree(system_text);
+        if (system_text != spare_system_text) {
+            LocalFree(system_text);
+        }
         write_output(WIDE_LITERAL("\n"));
     } else if (trace_class_enabled(trace_channel_tovik, TRACE_ERR)) {
         trace_log(TRACE_ERR, &trace_channel_tovik, "fatal_error", "FormatMessage failed\n");

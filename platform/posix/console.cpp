@@ -7,8 +7,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -78,6 +78,31 @@ HANDLE GetStdHandle(DWORD std_handle) {
     }
 }
 
+namespace {
+
+// Converts and writes `text` in pieces through a buffer of its own, so
+// that no allocation stands between a message and the terminal.
+DWORD write_text(int fd, WideView text) {
+    constexpr std::size_t PIECE_UNITS = 256;
+    // No unit takes more than three bytes, nor a surrogate pair more than four.
+    char bytes[PIECE_UNITS * 3];
+    while (!text.empty()) {
+        std::size_t units = std::min(text.size(), PIECE_UNITS);
+        // A surrogate pair stays within one piece.
+        if (units < text.size() && is_high_surrogate(text[units - 1])) {
+            --units;
+        }
+        DWORD error = write_all(fd, bytes, write_bytes(text.substr(0, units), bytes));
+        if (error != ERROR_SUCCESS) {
+            return error;
+        }
+        text.remove_prefix(units);
+    }
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
 // A console is a terminal here; its text goes out as UTF-8.
 BOOL WriteConsoleW(HANDLE console_output, const void *buffer, DWORD chars_to_write,
                    LPDWORD chars_written, LPVOID) {
@@ -86,9 +111,7 @@ BOOL WriteConsoleW(HANDLE console_output, const void *buffer, DWORD chars_to_wri
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::string bytes =
-        bytes_from_utf16(WideView(static_cast<const WCHAR *>(buffer), chars_to_write));
-    DWORD error = write_all(fd, bytes.data(), bytes.size());
+    DWORD error = write_text(fd, WideView(static_cast<const WCHAR *>(buffer), chars_to_write));
     if (error != ERROR_SUCCESS) {
         SetLastError(error);
         return FALSE;
@@ -119,16 +142,18 @@ int WideCharToMultiByte(UINT code_page, DWORD, LPCWSTR wide_text, int wide_count
     // A count of -1 converts the terminating NUL as well.
     std::size_t units =
         wide_count == -1 ? wide_length(wide_text) + 1 : static_cast<std::size_t>(wide_count);
-    std::string bytes = bytes_from_utf16(WideView(wide_text, units));
+    // Converted in place: a message's bytes need no allocation here.
+    WideView text(wide_text, units);
+    std::size_t size = write_bytes(text, nullptr);
     if (multi_byte_size == 0) {
-        return static_cast<int>(bytes.size());
+        return static_cast<int>(size);
     }
-    if (bytes.size() > static_cast<std::size_t>(multi_byte_size)) {
+    if (size > static_cast<std::size_t>(multi_byte_size)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    std::memcpy(multi_byte_text, bytes.data(), bytes.size());
-    return static_cast<int>(bytes.size());
+    write_bytes(text, multi_byte_text);
+    return static_cast<int>(size);
 }
 
 // Overlapped writes do not exist here; the last argument is ignored.

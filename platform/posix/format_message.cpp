@@ -4,11 +4,17 @@
 
 #include "platform/posix/system_texts.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
-WideString expand_first_insert(WideView text, const WCHAR *insert) {
-    WideString result;
+std::size_t write_first_insert(WideView text, const WCHAR *insert, WCHAR *out) {
+    std::size_t count = 0;
+    auto put = [&](WideView piece) {
+        if (out != nullptr) {
+            std::copy(piece.begin(), piece.end(), out + count);
+        }
+        count += piece.size();
+    };
     std::size_t start = 0;
     for (std::size_t at = text.find(WCHAR('%')); at != WideView::npos;
          at = text.find(WCHAR('%'), at + 1)) {
@@ -17,11 +23,19 @@ WideString expand_first_insert(WideView text, const WCHAR *insert) {
             at + 1 < text.size() && text[at + 1] == WCHAR('1') &&
             (at + 2 == text.size() || text[at + 2] < WCHAR('0') || text[at + 2] > WCHAR('9'));
         if (first && insert != nullptr) {
-            result.append(text.substr(start, at - start)).append(insert);
+            put(text.substr(start, at - start));
+            put(insert);
             start = at + 2;
         }
     }
-    return result.append(text.substr(start));
+    put(text.substr(start));
+    return count;
+}
+
+WideString expand_first_insert(WideView text, const WCHAR *insert) {
+    WideString result(write_first_insert(text, insert, nullptr), 0);
+    write_first_insert(text, insert, result.data());
+    return result;
 }
 
 namespace {
@@ -37,25 +51,26 @@ const WCHAR *first_argument(DWORD flags, void *arguments) {
     return static_cast<const WCHAR *const *>(arguments)[0];
 }
 
-// Hands the formatted text to the caller: in a new buffer, or copied into
-// the caller's `size` units.
-DWORD deliver(DWORD flags, const WideString &text, LPWSTR buffer, DWORD size) {
-    std::size_t bytes = (text.size() + 1) * sizeof(WCHAR);
+// Hands the formatted text to the caller: in a new buffer, or written
+// into the caller's `size` units without any allocation, so that a message
+// about a lack of memory can still be formatted.
+DWORD deliver(DWORD flags, WideView text, const WCHAR *insert, LPWSTR buffer, DWORD size) {
+    std::size_t length = write_first_insert(text, insert, nullptr);
+    LPWSTR out = buffer;
     if ((flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) != 0) {
-        auto *allocated = static_cast<LPWSTR>(std::malloc(bytes));
-        if (allocated == nullptr) {
+        out = static_cast<LPWSTR>(std::malloc((length + 1) * sizeof(WCHAR)));
+        if (out == nullptr) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return 0;
         }
-        std::memcpy(allocated, text.c_str(), bytes);
-        *reinterpret_cast<LPWSTR *>(buffer) = allocated;
-    } else if (text.size() + 1 > size) {
+        *reinterpret_cast<LPWSTR *>(buffer) = out;
+    } else if (length + 1 > size) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
-    } else {
-        std::memcpy(buffer, text.c_str(), bytes);
     }
-    return static_cast<DWORD>(text.size());
+    write_first_insert(text, insert, out);
+    out[length] = 0;
+    return static_cast<DWORD>(length);
 }
 
 } // namespace
@@ -73,8 +88,7 @@ DWORD FormatMessageW(DWORD flags, LPCVOID, DWORD message_id, DWORD, LPWSTR buffe
         SetLastError(ERROR_MR_MID_NOT_FOUND);
         return 0;
     }
-    return deliver(flags, expand_first_insert(text, first_argument(flags, arguments)), buffer,
-                   size);
+    return deliver(flags, text, first_argument(flags, arguments), buffer, size);
 }
 
 HLOCAL LocalFree(HLOCAL memory) {

@@ -7,3 +7,7 @@
 // are written, so nothing beyond the first argument is ever read; with a
 // null `insert` every insert stays.
 WideString expand_first_insert(WideView text, const WCHAR *insert);
+
+// The same without allocating: writes the text at `out` unless it is null,
+// without a NUL, and returns its length.
+std::size_t write_first_insert(WideView text, const WCHAR *insert, WCHAR *out);

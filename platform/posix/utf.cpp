@@ -77,23 +77,22 @@ WCHAR *write_utf16(std::string_view bytes, WCHAR *out) {
     return out;
 }
 
-void append_utf8(std::string &out, char32_t code_point) {
-    auto put = [&](char32_t value) { out.push_back(static_cast<char>(value)); };
-    if (code_point < 0x80) {
-        put(code_point);
-    } else if (code_point < 0x800) {
-        put(0xC0 | (code_point >> 6));
-        put(0x80 | (code_point & 0x3F));
-    } else if (code_point < 0x10000) {
-        put(0xE0 | (code_point >> 12));
-        put(0x80 | ((code_point >> 6) & 0x3F));
-        put(0x80 | (code_point & 0x3F));
-    } else {
-        put(0xF0 | (code_point >> 18));
-        put(0x80 | ((code_point >> 12) & 0x3F));
-        put(0x80 | ((code_point >> 6) & 0x3F));
-        put(0x80 | (code_point & 0x3F));
+// The UTF-8 length of `code_point`; its bytes go to `out` unless it is null.
+std::size_t put_utf8(char *out, char32_t code_point) {
+    std::size_t length = code_point < 0x80      ? 1
+                         : code_point < 0x800   ? 2
+                         : code_point < 0x10000 ? 3
+                                                : 4;
+    if (out == nullptr) {
+        return length;
     }
+    constexpr unsigned char LEAD[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    for (std::size_t i = length - 1; i > 0; --i) {
+        out[i] = static_cast<char>(0x80 | (code_point & 0x3F));
+        code_point >>= 6;
+    }
+    out[0] = static_cast<char>(length == 1 ? code_point : LEAD[length] | code_point);
+    return length;
 }
 
 } // namespace
@@ -104,27 +103,36 @@ WideString utf16_from_bytes(std::string_view bytes) {
     return out;
 }
 
-std::string bytes_from_utf16(WideView text) {
-    std::string out;
-    out.reserve(text.size());
+std::size_t write_bytes(WideView text, char *out) {
+    std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t unit = text[i];
+        char *at = out == nullptr ? nullptr : out + count;
         if (is_high_surrogate(unit) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
-            append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            count += put_utf8(at, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
             ++i;
         } else if (unit >= ESCAPE_BASE + 0x80 && unit <= ESCAPE_BASE + 0xFF) {
-            out.push_back(static_cast<char>(unit - ESCAPE_BASE));
+            if (at != nullptr) {
+                *at = static_cast<char>(unit - ESCAPE_BASE);
+            }
+            ++count;
         } else {
-            append_utf8(out, unit);
+            count += put_utf8(at, unit);
         }
     }
+    return count;
+}
+
+std::string bytes_from_utf16(WideView text) {
+    std::string out(write_bytes(text, nullptr), 0);
+    write_bytes(text, out.data());
     return out;
 }
 
 LPWSTR utf16_duplicate(std::string_view bytes) {
     auto *copy = static_cast<LPWSTR>(std::malloc((bytes.size() + 1) * sizeof(WCHAR)));
     if (copy == nullptr) {
-        std::abort();
+        return nullptr;
     }
     *write_utf16(bytes, copy) = 0;
     return copy;

@@ -25,5 +25,10 @@ WideString utf16_from_bytes(std::string_view bytes);
 // their three-byte generalised UTF-8 form.
 std::string bytes_from_utf16(WideView text);
 
-// A heap copy of the converted text, NUL-terminated, never freed.
+// The same without allocating: writes the bytes at `out` unless it is null,
+// and returns their count.
+std::size_t write_bytes(WideView text, char *out);
+
+// A heap copy of the converted text, NUL-terminated, never freed; null
+// when out of memory.
 LPWSTR utf16_duplicate(std::string_view bytes);

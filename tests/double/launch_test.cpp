@@ -106,16 +106,6 @@ TEST_F(Launch, AFailedStartEndsWithCodeOneAndTheMessage) {
     EXPECT_NE(recording.output.find("ShellExecuteEx failed: "), std::string::npos);
 }
 
-// Without its parameter string the child would start with none of its
-// arguments.
-TEST_F(Launch, AParameterStringThatCouldNotBeMadeStartsNothing) {
-    launch_settings.exec_info.lpParameters = nullptr;
-    EXPECT_EQ(run_direct(), 1U);
-    EXPECT_EQ(std::count(recording.calls.begin(), recording.calls.end(), "CreateProcessW"), 0);
-    EXPECT_EQ(recording.calls.back(), "ExitProcess");
-    EXPECT_NE(recording.output.find("ShellExecuteEx failed: "), std::string::npos);
-}
-
 // An open that an already running program took: nothing to wait for.
 TEST_F(Launch, AWaitWithoutAProcessEndsWithZeroAtOnce) {
     launch_settings.exec_info.fMask |= SEE_MASK_NOCLOSEPROCESS;

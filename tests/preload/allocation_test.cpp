@@ -1,0 +1,100 @@
+// Out of memory on real runs: for every allocation that a normal run of the
+// command makes, a run in which exactly that one fails. Each such run either
+// succeeds exactly as a normal run, with the child's exit code, or ends
+// with an out-of-memory message and exit code 1 before any child starts;
+// never by a signal, never with a code the child did not give.
+#include "tests/support/run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+
+namespace {
+
+const std::string PROBE = windows_form(PROBE_BINARY);
+
+// The command's own allocations report error 14; a service of the platform
+// that runs out reports 8, as the Windows services do.
+bool is_out_of_memory_message(const std::string &out) {
+    return out == LAUNCH_FAILED + "There is not enough memory to finish this operation.\n" ||
+           out == LAUNCH_FAILED + "The system has too little memory for this command.\n";
+}
+
+struct AllocationCase {
+    const char *name;
+    std::vector<std::string> arguments; // "SCRIPT" stands for a script that runs the probe
+    int exit_code;                      // of a run that succeeds
+};
+
+class Allocation : public ::testing::Test {
+  protected:
+    std::string root = make_temp_dir();
+    std::string script = root + "/run-probe";
+
+    void SetUp() override {
+        write_file(script, "#!/bin/sh\nexec " + std::string(PROBE_BINARY) + " \"$@\"\n", 0755);
+    }
+
+    void TearDown() override {
+        std::filesystem::remove_all(root);
+    }
+
+    // One run of the case with allocation `fail_at` failing (0: none).
+    RunResult run(const AllocationCase &c, long fail_at, const std::string &report,
+                  const std::string &count_file = "") {
+        RunOptions options;
+        options.set_env = {{"LD_PRELOAD", FAILING_ALLOCATOR},
+                           {"TOVIK_FAIL_ALLOCATION", std::to_string(fail_at)},
+                           {"PROBE_REPORT", report},
+                           {"PROBE_EXIT", "42"},
+                           {"LC_ALL", "C"}};
+        if (!count_file.empty()) {
+            options.set_env["TOVIK_ALLOCATION_COUNT"] = count_file;
+        }
+        options.unset_env = {"LANG", "LC_MESSAGES", "PATHEXT", "ZAROZAZUD"};
+        options.timeout_ms = 10000;
+        std::vector<std::string> argv{ALLOCATION_TOVIK};
+        for (const std::string &argument : c.arguments) {
+            argv.push_back(argument == "SCRIPT" ? windows_form(script) : argument);
+        }
+        return run_command(argv, options);
+    }
+};
+
+const AllocationCase CASES[] = {
+    {"direct route, waiting", {"/wait", PROBE, "a b", "c"}, 42},
+    {"direct route", {PROBE, "a b", "c"}, 0},
+    {"shell route, waiting", {"/wait", "SCRIPT", "a b"}, 42},
+    {"exec", {"/exec", PROBE, "a"}, 42},
+};
+
+TEST_F(Allocation, EachFailedAllocationEndsWithTheMessageOrChangesNothing) {
+    for (const AllocationCase &c : CASES) {
+        std::string directory = root + "/" + std::to_string(&c - CASES);
+        std::filesystem::create_directory(directory);
+        std::string count_file = directory + "/count";
+        RunResult normal = run(c, 0, directory + "/report-normal", count_file);
+        ASSERT_EQ(normal.exit_code, c.exit_code) << c.name << "\n" << normal.out;
+        long count = std::stol(read_file(count_file));
+        ASSERT_GT(count, 0) << c.name;
+        // One character per N: '.' succeeded, 'm' the message, '!' neither.
+        std::string outcomes;
+        for (long n = 1; n <= count + 1; ++n) {
+            std::string report = directory + "/report-" + std::to_string(n);
+            RunResult result = run(c, n, report);
+            bool refused = result.exit_code == 1 && is_out_of_memory_message(result.out) &&
+                           result.err.empty() && !file_exists(report);
+            bool succeeded = result.exit_code == c.exit_code && result.out.empty() &&
+                             wait_for_file(report, 5000);
+            EXPECT_TRUE(refused || succeeded)
+                << c.name << ", allocation " << n << " of " << count << ": exit "
+                << result.exit_code << (file_exists(report) ? ", child started" : "") << "\n"
+                << result.out << result.err;
+            outcomes += refused ? 'm' : succeeded ? '.' : '!';
+        }
+        std::cout << c.name << ": " << count << " allocations; outcome per N: " << outcomes << "\n";
+    }
+}
+
+} // namespace
