@@ -1,103 +1,79 @@
 // Linux backend: job objects and Ctrl+C. A kill-on-close job kills its
 // processes when its handle closes, which at the latest happens when this
-// process ends, however it ends.
+// process ends, however it ends; its watcher does the killing.
 #include "platform/posix/handles.h"
+#include "platform/posix/job_watcher.h"
 #include "platform/posix/process_error.h"
 #include "platform/posix/process_handle.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
 namespace {
 
 // The kernel closes `alive_write` when the job's last handle goes, even on
-// SIGKILL; every watcher reads the other end and sees the end of file.
+// SIGKILL; the watcher reads the other end and sees the end of file.
+// Processes reach the watcher on `channel`.
 struct JobHandle : PosixHandle {
     DWORD limit_flags;
-    int alive_read;
     int alive_write;
+    int channel;
 };
 
 void close_job(PosixHandle *self) {
     auto *job = static_cast<JobHandle *>(self);
-    close(job->alive_read);
     close(job->alive_write);
+    close(job->channel);
     std::free(job);
 }
 
-// `fd`, moved above the standard streams when it is one of them (the
-// command may have been started with a standard stream closed).
-int above_streams(int fd) {
-    return fd > 2 ? fd : fcntl(fd, F_DUPFD, 3);
+BOOL fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
 }
 
-// Closes the descriptors from `first` to `last`; none when the range is
-// empty, as it is between neighbours.
-void close_between(unsigned first, unsigned last) {
-    if (first <= last) {
-        close_range(first, last, 0);
-    }
-}
-
-// Keeps only standard streams to /dev/null and the descriptors `a` and `b`,
-// both above the standard streams.
-void keep_only(int a, int b) {
-    int null_device = open("/dev/null", O_RDWR);
-    for (int stream = 0; stream <= 2; ++stream) {
-        dup2(null_device, stream);
-    }
-    auto low = static_cast<unsigned>(std::min(a, b));
-    auto high = static_cast<unsigned>(std::max(a, b));
-    close_between(3, low - 1);
-    close_between(low + 1, high - 1);
-    close_between(high + 1, ~0U);
-}
-
-// The watcher of one process, in a session of its own so that no signal
-// for the command's terminal or group reaches it. It ends with the process,
-// or kills the process when the job closes. The pidfd makes sure that a
-// process that later got the same pid is never hit.
-[[noreturn]] void watch(int alive_read, int pidfd) {
-    setsid();
-    alive_read = above_streams(alive_read);
-    pidfd = above_streams(pidfd);
-    keep_only(alive_read, pidfd);
-    pollfd entries[2] = {{alive_read, POLLIN, 0}, {pidfd, POLLIN, 0}};
-    for (;;) {
-        if (poll(entries, 2, -1) < 0 && errno == EINTR) {
-            continue;
-        }
-        if (entries[0].revents != 0) {
-            pidfd_send_signal(pidfd, SIGKILL, nullptr, 0);
-        }
-        _exit(0);
-    }
+void close_pair(int pair[2]) {
+    close(pair[0]);
+    close(pair[1]);
 }
 
 } // namespace
 
 // Security attributes and a name have no meaning here: nothing outside this
-// process can open the job.
+// process can open the job. Everything the job needs, its watcher included,
+// is made here, so that a job that exists can hold what it is given.
 HANDLE CreateJobObjectA(LPSECURITY_ATTRIBUTES /*job_attributes*/, LPCSTR /*name*/) {
     int alive[2];
+    int channel[2];
     if (pipe2(alive, O_CLOEXEC) != 0) {
         SetLastError(error_from_errno(errno));
         return nullptr;
     }
-    auto *job = static_cast<JobHandle *>(std::malloc(sizeof(JobHandle)));
-    if (job == nullptr) {
-        close(alive[0]);
-        close(alive[1]);
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) != 0) {
+        SetLastError(error_from_errno(errno));
+        close_pair(alive);
         return nullptr;
     }
-    *job = JobHandle{{HandleKind::job, close_job}, 0, alive[0], alive[1]};
+    auto *job = static_cast<JobHandle *>(std::malloc(sizeof(JobHandle)));
+    pid_t watcher = job == nullptr ? -1 : fork();
+    if (watcher == 0) {
+        watch_job(alive[0], channel[1]);
+    }
+    if (watcher < 0) {
+        SetLastError(job == nullptr ? ERROR_NOT_ENOUGH_MEMORY : error_of_process_start(errno));
+        std::free(job);
+        close_pair(alive);
+        close_pair(channel);
+        return nullptr;
+    }
+    close(alive[0]);
+    close(channel[1]);
+    *job = JobHandle{{HandleKind::job, close_job}, 0, alive[1], channel[0]};
     return job;
 }
 
@@ -135,24 +111,15 @@ BOOL AssignProcessToJobObject(HANDLE job_handle, HANDLE process_handle) {
     // An ended process cannot be watched safely, nor one without a pidfd;
     // Windows refuses an ended process in the same way.
     if (process->ended || process->pidfd < 0) {
-        SetLastError(process->ended ? ERROR_ACCESS_DENIED : process->pidfd_error);
-        return FALSE;
+        return fail(process->ended ? ERROR_ACCESS_DENIED : process->pidfd_error);
     }
-    pid_t watcher = fork();
-    if (watcher < 0) {
-        SetLastError(error_of_process_start(errno));
-        return FALSE;
-    }
-    if (watcher == 0) {
-        watch(job->alive_read, process->pidfd);
+    DWORD refusal = hand_to_watcher(job->channel, process->pidfd);
+    if (refusal != ERROR_SUCCESS) {
+        return fail(refusal);
     }
     // A child held until the watcher has it may execute its program now.
     int error = release_child(process->hold);
-    if (error != 0) {
-        SetLastError(error_of_process_start(error));
-        return FALSE;
-    }
-    return TRUE;
+    return error == 0 ? TRUE : fail(error_of_process_start(error));
 }
 
 // The command never installs a handler of its own, only the null one that
