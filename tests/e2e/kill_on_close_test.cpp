@@ -1,0 +1,278 @@
+// The kill-on-close promise on real runs: a waiting command killed at any
+// moment of its first milliseconds leaves no child behind, on either route,
+// also when the child's image changes the user; and a command that cannot
+// have its job's watcher launches nothing.
+#include "tests/e2e/direct_run.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <random>
+
+extern char **environ;
+
+namespace {
+
+// The user that a set-user-ID copy of the probe runs as.
+constexpr uid_t OTHER_USER = 65534;
+
+// The processes whose command line holds `marker`: a command, its watcher,
+// a held child before its exec, or the probe itself.
+std::vector<long> marked_processes(const std::string &marker) {
+    std::vector<long> found;
+    DIR *proc = opendir("/proc");
+    while (dirent *entry = readdir(proc)) {
+        char *end = nullptr;
+        long pid = std::strtol(entry->d_name, &end, 10);
+        if (*end != 0 || pid <= 0) {
+            continue;
+        }
+        std::string command_line = read_file("/proc/" + std::string(entry->d_name) + "/cmdline");
+        if (command_line.find(marker) != std::string::npos && !process_ended(pid)) {
+            found.push_back(pid);
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+// Starts `argv` with the environment plus `extra`, its output to `output`,
+// and no descriptor beyond the standard ones: the limits of a run count
+// them.
+pid_t start(const std::vector<std::string> &argv, const std::vector<std::string> &extra,
+            const std::string &output = "/dev/null") {
+    std::vector<char *> arguments;
+    for (const std::string &argument : argv) {
+        arguments.push_back(const_cast<char *>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+    std::vector<char *> environment;
+    for (char **variable = environ; *variable != nullptr; ++variable) {
+        environment.push_back(*variable);
+    }
+    for (const std::string &variable : extra) {
+        environment.push_back(const_cast<char *>(variable.c_str()));
+    }
+    environment.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, arguments.data(),
+                           environment.data()),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+struct KillFigures {
+    int runs = 0;
+    int started = 0; // runs whose child had begun its program when killed
+    std::size_t survivors = 0;
+};
+
+class KillOnClose : public ::testing::Test {
+  protected:
+    std::string root = make_temp_dir();
+
+    void SetUp() override {
+        // A child that runs as another user writes its report here too.
+        chmod(root.c_str(), 0777);
+    }
+
+    void TearDown() override {
+        std::filesystem::remove_all(root);
+    }
+
+    // A copy of the probe that runs as another user.
+    std::string set_user_id_probe() {
+        std::string copy = root + "/setuid-probe";
+        std::filesystem::copy_file(PROBE_BINARY, copy);
+        EXPECT_EQ(chown(copy.c_str(), OTHER_USER, OTHER_USER), 0);
+        EXPECT_EQ(chmod(copy.c_str(), 04755), 0);
+        return copy;
+    }
+
+    // `runs` waiting commands with `arguments`, each killed after a delay
+    // drawn from the first `spread_us` microseconds after its start.
+    KillFigures kill_runs(const std::string &name, const std::vector<std::string> &arguments,
+                          int runs, int spread_us) {
+        std::string directory = root + "/" + name;
+        std::filesystem::create_directory(directory);
+        chmod(directory.c_str(), 0777);
+        std::string marker = "tovik-kill-" + std::to_string(getpid()) + "-" + name;
+        std::mt19937 random(static_cast<unsigned>(runs * 7919 + spread_us));
+        std::uniform_int_distribution<int> delay_us(0, spread_us);
+        KillFigures figures;
+        for (int run = 0; run < runs; ++run) {
+            std::string report = directory + "/report-" + std::to_string(run);
+            std::vector<std::string> argv{TOVIK_BINARY};
+            argv.insert(argv.end(), arguments.begin(), arguments.end());
+            argv.push_back(marker);
+            pid_t command = start(argv, {"PROBE_REPORT=" + report, "PROBE_SLEEP_MS=20000"});
+            usleep(static_cast<useconds_t>(delay_us(random)));
+            kill(command, SIGKILL);
+            waitpid(command, nullptr, 0);
+            ++figures.runs;
+        }
+        // Killed children end at once; what is left after that is a survivor.
+        becomes_true([&] { return marked_processes(marker).empty(); }, 10000);
+        std::vector<long> left = marked_processes(marker);
+        figures.survivors = left.size();
+        for (long pid : left) {
+            end_process(pid);
+        }
+        for (int run = 0; run < runs; ++run) {
+            figures.started += file_exists(directory + "/report-" + std::to_string(run)) ? 1 : 0;
+        }
+        std::cout << name << ": " << figures.runs << " runs, " << figures.started
+                  << " children started, " << figures.survivors << " survivors\n";
+        return figures;
+    }
+};
+
+// Cases run side by side, each killing its commands one after the other.
+TEST_F(KillOnClose, AKilledWaitingCommandLeavesNoChildBehind) {
+    std::string setuid_probe = set_user_id_probe();
+    std::string script = root + "/run-probe";
+    write_file(script, "#!/bin/sh\nexec " + std::string(PROBE_BINARY) + " \"$@\"\n", 0755);
+    // The set-user-ID probe as a script's interpreter: the exec of the
+    // script changes the user.
+    std::string interpreted = root + "/interpreted";
+    write_file(interpreted, "#!" + setuid_probe + "\n", 0755);
+    struct Case {
+        std::string name;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"direct", {"/wait", "/b", PROBE}},
+        {"direct-new-console", {"/wait", PROBE}},
+        {"direct-setuid", {"/wait", "/b", windows_form(setuid_probe)}},
+        {"shell-script", {"/wait", "/b", windows_form(script)}},
+        {"shell-setuid-interpreter", {"/wait", "/b", windows_form(interpreted)}},
+    };
+    constexpr int RUNS = 80;
+    constexpr int SPREAD_US = 50000;
+    std::vector<std::future<KillFigures>> figures;
+    for (const Case &c : cases) {
+        figures.push_back(std::async(std::launch::async, [&, c] {
+            return kill_runs(c.name, c.arguments, RUNS, SPREAD_US);
+        }));
+    }
+    int started = 0;
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        KillFigures outcome = figures[i].get();
+        EXPECT_EQ(outcome.survivors, 0U) << cases[i].name;
+        started += outcome.started;
+    }
+    // The delays reach past the start of the children.
+    EXPECT_GT(started, 0);
+}
+
+// No room for the job's watcher, or for what the start of the child needs
+// once the watcher is there: the command launches nothing and says why.
+TEST_F(KillOnClose, WithoutRoomForTheWatcherNothingIsLaunched) {
+    std::string script = root + "/run-probe";
+    write_file(script, "#!/bin/sh\nexec " + std::string(PROBE_BINARY) + " \"$@\"\n", 0755);
+    const std::string no_process = LAUNCH_FAILED + "No further process can be started now.\n";
+    const std::string no_descriptor =
+        LAUNCH_FAILED + "Too many files are open to open another one.\n";
+    // A user of its own, whose only process is the command: RLIMIT_NPROC
+    // does not hold back root.
+    std::string user = std::to_string(60000 + getpid() % 5000);
+    std::vector<std::string> as_user{"setpriv", "--reuid=" + user, "--regid=" + user,
+                                     "--clear-groups"};
+    auto with_limit = [](std::vector<std::string> prefix, const std::string &limit,
+                         std::vector<std::string> arguments) {
+        prefix.insert(prefix.end(), {"prlimit", limit, "--", TOVIK_BINARY});
+        prefix.insert(prefix.end(), arguments.begin(), arguments.end());
+        return prefix;
+    };
+    struct Case {
+        std::vector<std::string> argv;
+        std::string out;
+    };
+    const std::vector<std::string> direct{"/wait", "/b", PROBE};
+    const std::vector<std::string> shell{"/wait", "/b", windows_form(script)};
+    const Case cases[] = {
+        {with_limit(as_user, "--nproc=1", direct), no_process},
+        {with_limit(as_user, "--nproc=1", shell), no_process},
+        // The job's pipe, then its channel to the watcher, then the
+        // child's own pipes.
+        {with_limit({}, "--nofile=4", direct), no_descriptor},
+        {with_limit({}, "--nofile=5", direct), no_descriptor},
+        {with_limit({}, "--nofile=6", direct), no_descriptor},
+        {with_limit({}, "--nofile=7", direct), no_descriptor},
+        {with_limit({}, "--nofile=4", shell), no_descriptor},
+    };
+    std::string report = root + "/report";
+    std::string output = root + "/output";
+    // The leak check at the end would need a process of its own.
+    const std::vector<std::string> environment{"PROBE_REPORT=" + report, "LC_ALL=C",
+                                               "ASAN_OPTIONS=detect_leaks=0"};
+    for (const Case &c : cases) {
+        int status = 0;
+        waitpid(start(c.argv, environment, output), &status, 0);
+        // prlimit's option, which names the limit.
+        const std::string &limit = c.argv[c.argv.size() - 6];
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+            << limit << " " << c.argv.back() << ": " << status;
+        EXPECT_EQ(read_file(output), c.out) << limit << " " << c.argv.back();
+        EXPECT_FALSE(file_exists(report)) << limit << " " << c.argv.back();
+    }
+}
+
+// A waited child executes its program only once resumed: an exec that
+// fails then is still the launch's failure, with the same message as
+// without the wait.
+TEST_F(KillOnClose, AHeldChildThatCannotExecuteFailsAsAnyLaunch) {
+    std::string no_loader = root + "/no-loader";
+    std::string image = read_file(PROBE_BINARY);
+    std::size_t at = image.find("/ld-linux");
+    ASSERT_NE(at, std::string::npos);
+    image[at + 1] = 'X';
+    write_file(no_loader, image, 0755);
+    // An image open for writing cannot be executed.
+    std::string busy = root + "/busy";
+    std::filesystem::copy_file(PROBE_BINARY, busy);
+    int writer = open(busy.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    struct Case {
+        std::string file;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {windows_form(no_loader),
+         windows_form(no_loader) + " is not a valid application for this system."},
+        {windows_form(busy), "Access to " + windows_form(busy) + " is denied."},
+    };
+    RunOptions options;
+    std::string report = root + "/report";
+    options.set_env = {{"PROBE_REPORT", report}, {"LC_ALL", "C"}};
+    options.unset_env = {"LANG", "LC_MESSAGES", "PATHEXT", "ZAROZAZUD"};
+    for (const Case &c : cases) {
+        RunResult started = run_tovik({c.file}, options);
+        RunResult waited = run_tovik({"/wait", c.file}, options);
+        EXPECT_EQ(started.exit_code, 1) << c.file;
+        EXPECT_EQ(waited.exit_code, 1) << c.file;
+        EXPECT_EQ(started.out, LAUNCH_FAILED + c.expected + "\n");
+        EXPECT_EQ(waited.out, started.out) << c.file;
+        EXPECT_FALSE(file_exists(report)) << c.file;
+    }
+    close(writer);
+}
+
+} // namespace
