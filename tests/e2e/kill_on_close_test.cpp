@@ -138,11 +138,28 @@ class KillOnClose : public ::testing::Test {
         for (int run = 0; run < runs; ++run) {
             figures.started += file_exists(directory + "/report-" + std::to_string(run)) ? 1 : 0;
         }
-        std::cout << name << ": " << figures.runs << " runs, " << figures.started
-                  << " children started, " << figures.survivors << " survivors\n";
+        std::cout << name << ": " << figures.runs << " runs over " << spread_us << " us, "
+                  << figures.started << " children started, " << figures.survivors
+                  << " survivors\n";
         return figures;
     }
 };
+
+// Microseconds that "tovik /wait /b probe" takes from start to end, the
+// shortest of a few runs.
+int whole_run_us() {
+    long shortest = 1000000;
+    for (int run = 0; run < 5; ++run) {
+        auto begin = std::chrono::steady_clock::now();
+        pid_t command = start({TOVIK_BINARY, "/wait", "/b", PROBE}, {});
+        waitpid(command, nullptr, 0);
+        long taken = std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::steady_clock::now() - begin)
+                         .count();
+        shortest = std::min(shortest, taken);
+    }
+    return static_cast<int>(shortest);
+}
 
 // Cases run side by side, each killing its commands one after the other.
 TEST_F(KillOnClose, AKilledWaitingCommandLeavesNoChildBehind) {
@@ -165,7 +182,9 @@ TEST_F(KillOnClose, AKilledWaitingCommandLeavesNoChildBehind) {
         {"shell-setuid-interpreter", {"/wait", "/b", windows_form(interpreted)}},
     };
     constexpr int RUNS = 80;
-    constexpr int SPREAD_US = 50000;
+    // The delays cover the time that a whole run takes on this build and
+    // machine, twice over: the start of the child lies well inside.
+    const int SPREAD_US = 2 * whole_run_us();
     std::vector<std::future<KillFigures>> figures;
     for (const Case &c : cases) {
         figures.push_back(std::async(std::launch::async, [&, c] {
