@@ -105,19 +105,18 @@ BOOL AssignProcessToJobObject(HANDLE job_handle, HANDLE process_handle) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if ((job->limit_flags & JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) == 0) {
-        return TRUE;
+    if ((job->limit_flags & JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) != 0) {
+        // An ended process cannot be watched safely, nor one without a
+        // pidfd; Windows refuses an ended process in the same way.
+        if (process->ended || process->pidfd < 0) {
+            return fail(process->ended ? ERROR_ACCESS_DENIED : process->pidfd_error);
+        }
+        DWORD refusal = hand_to_watcher(job->channel, process->pidfd);
+        if (refusal != ERROR_SUCCESS) {
+            return fail(refusal);
+        }
     }
-    // An ended process cannot be watched safely, nor one without a pidfd;
-    // Windows refuses an ended process in the same way.
-    if (process->ended || process->pidfd < 0) {
-        return fail(process->ended ? ERROR_ACCESS_DENIED : process->pidfd_error);
-    }
-    DWORD refusal = hand_to_watcher(job->channel, process->pidfd);
-    if (refusal != ERROR_SUCCESS) {
-        return fail(refusal);
-    }
-    // A child held until the watcher has it may execute its program now.
+    // A child held until the job has it may execute its program now.
     int error = release_child(process->hold);
     return error == 0 ? TRUE : fail(error_of_process_start(error));
 }
