@@ -129,7 +129,9 @@ def write_entries(output, name, rows, blob):
     output.write(f"const TableEntry {name}[] = {{\n")
     for langid, number, text in sorted(rows):
         offset, length = blob.place(text)
-        output.write(f"    {{{langid:#06x}, {number}, {offset}, {length}}},\n")
+        if length > 0xFFFF:
+            sys.exit(f"{langid:#06x}/{number}: text longer than 65535 units")
+        output.write(f"    {{{langid:#06x}, {length}, {number}, {offset}}},\n")
     output.write("};\n")
     output.write(f"const std::size_t {name}_size = {len(rows)};\n\n")
 

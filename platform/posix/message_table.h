@@ -9,13 +9,14 @@
 #include <cstddef>
 #include <span>
 
-// A text of `table_texts`, NUL-terminated there; `id` is a message id or an
-// error number. Each table is sorted by LANGID, then id.
+// A text of `table_texts`: `length` units from `offset`, with a NUL after
+// them; `id` is a message id or an error number. Each table is sorted by
+// LANGID, then id.
 struct TableEntry {
     WORD langid;
+    WORD length;
     DWORD id;
     DWORD offset;
-    DWORD length;
 };
 
 extern const WCHAR table_texts[];

@@ -75,7 +75,7 @@ class SystemTextChecks(unittest.TestCase):
         code, error, text = generate("cpp", table("0x0409", ENGLISH), table("0x000d", "0x0409"))
         self.assertEqual(code, 0, error)
         for number in ENGLISH:
-            self.assertIn(f"{{0x000d, {number}, ", text)
+            self.assertRegex(text, rf"\{{0x000d, [0-9]+, {number}, ")
         # Each text is written once, however many tables carry it.
         self.assertEqual(text.count('u"The file %1 cannot be found."'), 1)
 
