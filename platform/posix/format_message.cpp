@@ -35,9 +35,10 @@ namespace {
 
 // The first element of the argument array, when the caller gave one.
 const WCHAR *first_argument(DWORD flags, void *arguments) {
-    if ((flags & FORMAT_MESSAGE_ARGUMENT_ARRAY) == 0 || arguments == nullptr) {
-        // A va_list of the caller is never read here: its inserts stay as
-        // written.
+    if ((flags & FORMAT_MESSAGE_IGNORE_INSERTS) != 0 ||
+        (flags & FORMAT_MESSAGE_ARGUMENT_ARRAY) == 0 || arguments == nullptr) {
+        // Ignored inserts, and those of a va_list, which is never read
+        // here, stay as written; "%%" is still one "%".
         return nullptr;
     }
     return static_cast<const WCHAR *const *>(arguments)[0];
@@ -80,10 +81,6 @@ DWORD FormatMessageW(DWORD flags, LPCVOID, DWORD message_id, DWORD language_id, 
     if (text.empty()) {
         SetLastError(ERROR_MR_MID_NOT_FOUND);
         return 0;
-    }
-    // Ignored inserts reach the caller as written, "%%" included.
-    if ((flags & FORMAT_MESSAGE_IGNORE_INSERTS) != 0) {
-        return deliver(flags, WideString(text), buffer, size);
     }
     return deliver(flags, expand_first_insert(text, first_argument(flags, arguments)), buffer,
                    size);
