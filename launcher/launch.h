@@ -4,15 +4,17 @@
 
 #include "launcher/launch_settings.h"
 
-// Puts the file to launch into `exec_info.lpFile`.
-void resolve_target(const ParseResults &results);
+// Puts the file to launch into `exec_info.lpFile`; true when it is the file
+// itself (found or translated), false for the name as typed.
+bool resolve_target(const ParseResults &results);
 
 // Starts an executable image with a composed command line.
 [[noreturn]] void launch_direct();
 
-// Hands anything else to the shell's "open", retrying over PATHEXT;
-// `arguments` are the child's, for a batch file's own parameter form.
-[[noreturn]] void launch_shell(WCHAR *const *arguments);
+// Hands anything else to the shell's "open", retrying over PATHEXT; a batch
+// file that was found goes to the interpreter on the direct route instead.
+// `arguments` are the child's; `file_found` is what resolve_target said.
+[[noreturn]] void launch_shell(WCHAR *const *arguments, bool file_found);
 
 // Ends at once, or waits for the child inside a kill-on-close job and ends
 // with its exit code.

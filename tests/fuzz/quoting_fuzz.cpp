@@ -11,7 +11,7 @@
 // - any other byte is the unit of the same value.
 #include "launcher/batch_parameters.h"
 #include "launcher/parameters.h"
-#include "platform/posix/command_line.h"
+#include "platform/command_line.h"
 
 #include <cstdint>
 #include <cstdlib>
