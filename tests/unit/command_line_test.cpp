@@ -29,6 +29,11 @@ const SplitCase COMMAND_LINE_CASES[] = {
     {WIDE_LITERAL("prog\ta"), {WIDE_LITERAL("prog"), WIDE_LITERAL("a")}},
     {WIDE_LITERAL("\"\" a"), {WIDE_LITERAL(""), WIDE_LITERAL("a")}},
     {WIDE_LITERAL(" a"), {WIDE_LITERAL(""), WIDE_LITERAL("a")}},
+    // "" inside quotes is a quote and the quoted part goes on, as today's
+    // runtime reads it; the old one ended the part there.
+    {WIDE_LITERAL("tovik /wait prog \"say \"\"hi\"\" now\""),
+     {WIDE_LITERAL("tovik"), WIDE_LITERAL("/wait"), WIDE_LITERAL("prog"),
+      WIDE_LITERAL("say \"hi\" now")}},
 };
 
 const SplitCase PARAMETER_CASES[] = {
