@@ -1,5 +1,6 @@
 // The batch parameter form, and the interpreter's line around it.
 #include "launcher/batch_parameters.h"
+#include "tests/support/batch_rule.h"
 
 #include <gtest/gtest.h>
 
@@ -81,46 +82,6 @@ TEST(BatchParameters, TheInterpreterRunsTheScriptWithSwitchesThatFixItsReading) 
     }
 }
 
-// The published rule, written again independently: each argument decided
-// and escaped on its own, appended to `out` after a single space.
-void append_reference_argument(WideView argument, WideString &out) {
-    const WideView inert = WIDE_LITERAL("#$*+-./:?@\\_");
-    bool quote = argument.empty() || argument.back() == WCHAR('\\');
-    for (WCHAR unit : argument) {
-        bool letter_or_digit = (unit >= WCHAR('a') && unit <= WCHAR('z')) ||
-                               (unit >= WCHAR('A') && unit <= WCHAR('Z')) ||
-                               (unit >= WCHAR('0') && unit <= WCHAR('9'));
-        bool control = unit <= 0x1F || (unit >= 0x7F && unit <= 0x9F);
-        if (control || (unit < 0x80 && !letter_or_digit && inert.find(unit) == WideView::npos)) {
-            quote = true;
-        }
-    }
-    if (quote) {
-        out += WCHAR('"');
-    }
-    for (std::size_t i = 0; i < argument.size();) {
-        if (argument[i] == WCHAR('\\')) {
-            // A run before a quote, or before the closing quote, is doubled.
-            std::size_t end = std::min(argument.find_first_not_of(WCHAR('\\'), i), argument.size());
-            bool doubled = end < argument.size() ? argument[end] == WCHAR('"') : quote;
-            out.append((end - i) * (doubled ? 2 : 1), WCHAR('\\'));
-            i = end;
-            continue;
-        }
-        if (argument[i] == WCHAR('"')) {
-            out += WIDE_LITERAL("\"\"");
-        } else if (argument[i] == WCHAR('%')) {
-            out += WIDE_LITERAL("%%cd:~,%");
-        } else {
-            out += argument[i];
-        }
-        ++i;
-    }
-    if (quote) {
-        out += WCHAR('"');
-    }
-}
-
 TEST(BatchParameters, EqualsThePublishedRuleOnAMillionRandomLists) {
     // The units that the rule treats apart, and a few that it passes on.
     const WCHAR units[] = {WCHAR('\\'), WCHAR('\\'), WCHAR('"'), WCHAR('%'), WCHAR(' '),
@@ -148,7 +109,7 @@ TEST(BatchParameters, EqualsThePublishedRuleOnAMillionRandomLists) {
             if (a > 0) {
                 expected += WCHAR(' ');
             }
-            append_reference_argument(arguments[a], expected);
+            append_published_batch_argument(arguments[a], expected);
         }
         vector[n] = nullptr;
         LPWSTR joined = join_batch_parameters(vector);
