@@ -206,8 +206,10 @@ void launch_direct() {
     wait_or_leave();
 }
 
-void launch_shell(WCHAR *const *arguments, bool file_found) {
+void launch_target(WCHAR *const *arguments, bool file_found) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    // Before the route: a batch file is no image, and one handed to
+    // CreateProcessW would reach the interpreter with the plain form.
     if (interpreter_runs_batch_files) {
         const WCHAR *class_name =
             (exec_info.fMask & SEE_MASK_CLASSNAME) != 0 ? exec_info.lpClass : nullptr;
@@ -219,6 +221,17 @@ void launch_shell(WCHAR *const *arguments, bool file_found) {
             require_plain_arguments(arguments, exec_info.lpFile);
         }
     }
+    // Otherwise only the platform's own test decides the route: no suffix,
+    // no attribute.
+    DWORD binary_type = 0;
+    if (GetBinaryTypeW(exec_info.lpFile, &binary_type) != 0) {
+        launch_direct();
+    }
+    launch_shell(arguments);
+}
+
+void launch_shell(WCHAR *const *arguments) {
+    SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     // Shell extensions may carry out the verb, and some need COM in a
     // single-threaded apartment. The result is not examined: an apartment
     // that is already there serves as well, and most opens need none.

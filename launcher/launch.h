@@ -8,13 +8,18 @@
 // itself (found or translated), false for the name as typed.
 bool resolve_target(const ParseResults &results);
 
+// Chooses the route for lpFile and launches: a batch file that was found
+// through the interpreter, an executable image directly, anything else
+// through the shell. `arguments` are the child's; `file_found` is what
+// resolve_target said.
+[[noreturn]] void launch_target(WCHAR *const *arguments, bool file_found);
+
 // Starts an executable image with a composed command line.
 [[noreturn]] void launch_direct();
 
-// Hands anything else to the shell's "open", retrying over PATHEXT; a batch
-// file that was found goes to the interpreter on the direct route instead.
-// `arguments` are the child's; `file_found` is what resolve_target said.
-[[noreturn]] void launch_shell(WCHAR *const *arguments, bool file_found);
+// Hands anything else to the shell's "open", retrying over PATHEXT;
+// `arguments` are the child's.
+[[noreturn]] void launch_shell(WCHAR *const *arguments);
 
 // Ends at once, or waits for the child inside a kill-on-close job and ends
 // with its exit code.

@@ -35,9 +35,9 @@ class WindowsDecisions : public ::testing::Test {
         unsetenv("PATHEXT");
     }
 
-    // The shell route for `file` with the arguments, as the main sequence
-    // starts it; returns the exit code.
-    UINT run_shell(const char16_t *file, bool found, Arguments arguments) {
+    // The launch of `file` with the arguments, as the main sequence starts
+    // it after the search; returns the exit code.
+    UINT run_launch(const char16_t *file, bool found, Arguments arguments) {
         arguments_ = std::move(arguments);
         vector_.clear();
         for (std::u16string &argument : arguments_) {
@@ -47,7 +47,7 @@ class WindowsDecisions : public ::testing::Test {
         launch_settings.exec_info.lpFile = file;
         build_parameters(vector_.data());
         try {
-            launch_shell(vector_.data(), found);
+            launch_target(vector_.data(), found);
         } catch (const ProcessExit &exit) {
             return exit.exit_code;
         }
@@ -77,8 +77,10 @@ class WindowsDecisions : public ::testing::Test {
 
 TEST_F(WindowsDecisions, AFoundBatchFileStartsThroughTheInterpreter) {
     launch_settings.title = const_cast<LPWSTR>(u"My title");
-    EXPECT_EQ(run_shell(u"Z:\\my bin\\run.bat", true, {u"a b", u"\"&calc.exe", u"%PATH%", u"!x!"}),
+    EXPECT_EQ(run_launch(u"Z:\\my bin\\run.bat", true, {u"a b", u"\"&calc.exe", u"%PATH%", u"!x!"}),
               0U);
+    // Decided before the route: the platform's test is never asked.
+    EXPECT_EQ(count("GetBinaryTypeW"), 0);
     EXPECT_EQ(count("ShellExecuteExW"), 0);
     EXPECT_EQ(recording.application_name, u"C:\\Windows\\system32\\cmd.exe");
     EXPECT_EQ(recording.command_line,
@@ -112,7 +114,7 @@ TEST_F(WindowsDecisions, ArgumentsABatchFileMayReadOtherwiseAreRefused) {
             launch_settings.exec_info.fMask |= SEE_MASK_CLASSNAME;
             launch_settings.exec_info.lpClass = c.class_name;
         }
-        UINT code = run_shell(c.file, c.found, c.arguments);
+        UINT code = run_launch(c.file, c.found, c.arguments);
         EXPECT_EQ(count("CreateProcessW"), 0) << "case " << &c - cases;
         if (c.refusal == ERROR_SUCCESS) {
             EXPECT_EQ(code, 0U) << "case " << &c - cases;
@@ -120,6 +122,7 @@ TEST_F(WindowsDecisions, ArgumentsABatchFileMayReadOtherwiseAreRefused) {
             EXPECT_EQ(recording.shell_parameters[0], launch_settings.exec_info.lpParameters);
         } else {
             EXPECT_EQ(code, 1U) << "case " << &c - cases;
+            EXPECT_EQ(count("GetBinaryTypeW"), 0) << "case " << &c - cases;
             EXPECT_EQ(count("ShellExecuteExW"), 0) << "case " << &c - cases;
             EXPECT_EQ(recording.output, report_of(c.refusal, c.file)) << "case " << &c - cases;
         }
@@ -131,7 +134,7 @@ TEST_F(WindowsDecisions, ARetryCandidateThatIsABatchFileGetsOnlyPlainArguments) 
     setenv("PATHEXT", ".COM;.BAT", 1);
     recording.shell_result = FALSE;
     recording.shell_number = SE_ERR_FNF;
-    EXPECT_EQ(run_shell(u"Z:\\bin\\x", true, {u"a&b"}), 1U);
+    EXPECT_EQ(run_launch(u"Z:\\bin\\x", true, {u"a&b"}), 1U);
     EXPECT_EQ(recording.shell_files,
               (std::vector<std::u16string>{u"Z:\\bin\\x", u"Z:\\bin\\x.COM"}));
     EXPECT_EQ(recording.output, report_of(ERROR_BAD_ARGUMENTS, u"Z:\\bin\\x.BAT"));
@@ -140,15 +143,15 @@ TEST_F(WindowsDecisions, ARetryCandidateThatIsABatchFileGetsOnlyPlainArguments) 
 // Without the build's choice a batch file is a document like any other.
 TEST_F(WindowsDecisions, WhereTheShellRunsNoBatchFilesTheyAreOpenedAsGiven) {
     interpreter_runs_batch_files = false;
-    EXPECT_EQ(run_shell(u"Z:\\bin\\run.bat", true, {u"a&b"}), 0U);
+    EXPECT_EQ(run_launch(u"Z:\\bin\\run.bat", true, {u"a&b"}), 0U);
     EXPECT_EQ(recording.shell_files, std::vector<std::u16string>{u"Z:\\bin\\run.bat"});
     EXPECT_EQ(recording.shell_parameters, std::vector<std::u16string>{u"a&b"});
 }
 
 TEST_F(WindowsDecisions, COMIsReadyBeforeTheShellOpens) {
-    run_shell(u"Z:\\doc\\x.txt", true, {});
-    EXPECT_EQ(recording.calls,
-              (std::vector<std::string>{"CoInitializeEx", "ShellExecuteExW", "ExitProcess"}));
+    run_launch(u"Z:\\doc\\x.txt", true, {});
+    EXPECT_EQ(recording.calls, (std::vector<std::string>{"GetBinaryTypeW", "CoInitializeEx",
+                                                         "ShellExecuteExW", "ExitProcess"}));
     EXPECT_EQ(recording.co_init_flags, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 }
 
@@ -167,7 +170,7 @@ TEST_F(WindowsDecisions, TheShellsNumbersReadAsTheWindowsErrorsThatDescribeThem)
         SetUp();
         recording.shell_result = FALSE;
         recording.shell_number = c.shell_number;
-        EXPECT_EQ(run_shell(u"Z:\\doc\\x.odd", true, {}), 1U);
+        EXPECT_EQ(run_launch(u"Z:\\doc\\x.odd", true, {}), 1U);
         // The plain name and both suffixes were tried.
         EXPECT_EQ(count("ShellExecuteExW"), 3) << c.shell_number;
         EXPECT_EQ(recording.output, report_of(c.error, u"Z:\\doc\\x.odd")) << c.shell_number;
