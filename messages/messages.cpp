@@ -3,12 +3,14 @@
 #include "platform/wide_text.h"
 #include "trace/trace.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 
 namespace {
 
 constexpr int MESSAGE_BUFFER_UNITS = 2048;
+constexpr std::size_t MAX_INSERTS = 99;
 
 // The bytes of `text` in the OEM code page, for a file or a pipe.
 void write_converted(const WCHAR *text, int count) {
@@ -71,8 +73,13 @@ void fatal_string_error(DWORD error, const WCHAR *file) {
 
 void fatal_error(DWORD error, const WCHAR *file) {
     LPWSTR system_text = nullptr;
-    // The argument array of the system text: insert %1 is the file name.
-    DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(file)};
+    // Insert %1 is the file name. A system text may name inserts up to %99,
+    // so the array has 99 entries and none can be read past; the others are
+    // empty texts.
+    DWORD_PTR inserts[MAX_INSERTS];
+    std::fill(std::begin(inserts), std::end(inserts),
+              reinterpret_cast<DWORD_PTR>(WIDE_LITERAL("")));
+    inserts[0] = reinterpret_cast<DWORD_PTR>(file);
     DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                       FORMAT_MESSAGE_ARGUMENT_ARRAY,
                                   nullptr, error, 0, reinterpret_cast<LPWSTR>(&system_text), 0,

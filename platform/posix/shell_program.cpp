@@ -1,7 +1,7 @@
 // Linux backend: the shell's "open" of an executable file, started directly.
 #include "platform/posix/shell_program.h"
 
-#include "platform/posix/command_line.h"
+#include "platform/command_line.h"
 #include "platform/posix/spawn.h"
 #include "platform/posix/utf.h"
 

@@ -3,9 +3,9 @@
 // runtime's rules; no shell ever reads the command line.
 #include "platform/posix/spawn.h"
 
+#include "platform/command_line.h"
 #include "platform/posix/attributes.h"
 #include "platform/posix/binary_type.h"
-#include "platform/posix/command_line.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/priority.h"
 #include "platform/posix/process_error.h"
