@@ -188,7 +188,7 @@ TEST_F(DirectRoute, ARelativeProgramIsTheOneInTheCommandsDirectory) {
     options.cwd = root;
     ProbeReport received = launch({"/d", folder, "prog", "a"});
     EXPECT_EQ(received.cwd, folder);
-    EXPECT_EQ(received.args, (Arguments{"prog", "a"}));
+    EXPECT_EQ(received.args, (Arguments{root + "/prog", "a"}));
     EXPECT_FALSE(file_exists(folder + "/prog.ran"));
 }
 
