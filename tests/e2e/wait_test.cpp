@@ -10,17 +10,6 @@
 
 namespace {
 
-bool ignores_sigint(long pid) {
-    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigIgn:", 0) == 0) {
-            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0;
-        }
-    }
-    return false;
-}
-
 class Wait : public ::testing::Test {
   protected:
     std::string root = make_temp_dir();
@@ -92,8 +81,10 @@ TEST_F(Wait, CtrlCReachesAChildInTheGroupButNotTheCommand) {
     ASSERT_EQ(received.pgid, received.ppid);
     ASSERT_TRUE(becomes_true([&] { return ignores_sigint(received.ppid); }));
     kill(static_cast<pid_t>(-received.pgid), SIGINT);
-    // The command cannot have died of SIGINT: the code is the child's.
+    // The command ignored SIGINT while it waited; it ends by the child's
+    // signal only once the child has ended.
     EXPECT_EQ(run.get().exit_code, 128 + SIGINT);
+    EXPECT_TRUE(process_ended(received.pid));
 }
 
 TEST_F(Wait, CtrlCDoesNotReachAChildWithAConsoleOfItsOwn) {
