@@ -166,6 +166,20 @@ HANDLE fail(DWORD error) {
     return INVALID_HANDLE_VALUE;
 }
 
+// Names are matched in the form the system shows them in, where a '"' or
+// ':' is carried; typed as it is, it names the same character. '*' and
+// '?' stay wildcards.
+WideString shown_pattern(WideView pattern) {
+    WideString shown;
+    while (!pattern.empty()) {
+        std::size_t wildcard = std::min(pattern.find_first_of(WIDE_LITERAL("*?")), pattern.size());
+        shown += shown_form(pattern.substr(0, wildcard));
+        shown.append(pattern.substr(wildcard, 1));
+        pattern.remove_prefix(std::min(wildcard + 1, pattern.size()));
+    }
+    return shown;
+}
+
 } // namespace
 
 bool name_matches_pattern(WideView pattern, WideView name) {
@@ -180,7 +194,7 @@ bool name_matches_pattern(WideView pattern, WideView name) {
 HANDLE FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
     WideView path(file_name);
     std::size_t start = name_start(path);
-    WideView pattern = path.substr(start);
+    WideString pattern = shown_pattern(path.substr(start));
     if (pattern.empty()) {
         return fail(ERROR_FILE_NOT_FOUND);
     }

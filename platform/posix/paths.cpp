@@ -44,6 +44,13 @@ bool folder_exists(const std::string &unix_path) {
     return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// A carrier's three UTF-8 bytes, each as the unit that stands for a byte.
+void append_bytes_of(WCHAR carrier, WideString &path) {
+    for (unsigned char byte : bytes_from_utf16(WideView(&carrier, 1))) {
+        path += static_cast<WCHAR>(0xDC00 + byte);
+    }
+}
+
 } // namespace
 
 bool is_path_separator(WCHAR unit) {
@@ -82,6 +89,22 @@ std::optional<std::string> unix_path_of(WideView path) {
     return unix_separators(path);
 }
 
+WideString shown_form(WideView typed) {
+    WideString shown;
+    for (WCHAR unit : typed) {
+        if (is_path_separator(unit)) {
+            shown += unit;
+        } else if (is_carried(unit)) {
+            shown += static_cast<WCHAR>(CARRIED_BASE + unit);
+        } else if (is_carrier(unit) && !is_carried(unit - CARRIED_BASE)) {
+            append_bytes_of(unit, shown);
+        } else {
+            shown += unit;
+        }
+    }
+    return shown;
+}
+
 WideString windows_separators(std::string_view unix_path) {
     WideString path;
     path.reserve(unix_path.size());
@@ -91,10 +114,7 @@ WideString windows_separators(std::string_view unix_path) {
         } else if (is_carried(unit)) {
             path += static_cast<WCHAR>(CARRIED_BASE + unit);
         } else if (is_carrier(unit)) {
-            // Its three UTF-8 bytes, each as the unit that stands for a byte.
-            for (unsigned char byte : bytes_from_utf16(WideView(&unit, 1))) {
-                path += static_cast<WCHAR>(0xDC00 + byte);
-            }
+            append_bytes_of(unit, path);
         } else {
             path += unit;
         }

@@ -27,6 +27,12 @@ WideString windows_path_of(std::string_view unix_path);
 // Unix names share a Windows form.
 WideString windows_separators(std::string_view unix_path);
 
+// The form in which the system shows the name that a typed unit names:
+// a character that a Windows name cannot hold, typed as it is, is carried;
+// a carrier that carries none of them names the bytes of its UTF-8 form
+// and shows them. Other units, separators included, stay.
+WideString shown_form(WideView typed);
+
 // The Unix name that the Windows form `path` names: both separators become
 // '/', and a carried unit is itself again; a " * ? < > | or ':' typed as it
 // is names the file of that name.

@@ -112,14 +112,20 @@ class HostileNames : public ::testing::Test {
     }
 
     // The argv the started probe received; empty when none was started.
+    // Only the direct route gives it the priority asked for.
     Arguments received(const Arguments &arguments) {
         fs::remove(report);
-        Arguments command{"/wait", "/b"};
+        Arguments command{"/wait", "/b", "/low"};
         command.insert(command.end(), arguments.begin(), arguments.end());
         command.insert(command.end(), PARAMETERS.begin(), PARAMETERS.end());
         RunResult result = run_tovik(command, options);
         EXPECT_EQ(result.exit_code, 0) << result.out;
-        return file_exists(report) ? read_probe_report(report).args : Arguments{};
+        if (!file_exists(report)) {
+            return {};
+        }
+        ProbeReport probe = read_probe_report(report);
+        EXPECT_EQ(probe.nice, 19) << "not the direct route: " << arguments.back();
+        return probe.args;
     }
 };
 
@@ -213,12 +219,14 @@ TEST_F(HostileNames, RandomNamesReachTheirFileWithRandomArguments) {
         for (Arguments target : targets) {
             fs::remove(report);
             options.set_env["PATH"] = folder;
-            target.insert(target.begin() + 1, {"/wait", "/b"});
+            target.insert(target.begin() + 1, {"/wait", "/b", "/low"});
             target.insert(target.end(), parameters.begin(), parameters.end());
             RunResult result = run_tovik(target, options);
             ASSERT_EQ(result.exit_code, 0)
                 << "trial " << trial << " " << target.back() << ": " << result.out;
-            EXPECT_EQ(read_probe_report(report).args, expected) << "trial " << trial;
+            ProbeReport probe = read_probe_report(report);
+            EXPECT_EQ(probe.args, expected) << "trial " << trial;
+            EXPECT_EQ(probe.nice, 19) << "trial " << trial << ": not the direct route";
         }
     }
 }
