@@ -96,7 +96,10 @@ WideString shown_form(WideView typed) {
             shown += unit;
         } else if (is_carried(unit)) {
             shown += static_cast<WCHAR>(CARRIED_BASE + unit);
-        } else if (is_carrier(unit) && !is_carried(unit - CARRIED_BASE)) {
+        } else if (is_carrier(unit) && !is_carried(unit - CARRIED_BASE) &&
+                   (shown.empty() || !is_high_surrogate(shown.back()))) {
+            // After a lone high surrogate the units of its bytes would pair
+            // with it and name another character; no Unix name is shown so.
             append_bytes_of(unit, shown);
         } else {
             shown += unit;
