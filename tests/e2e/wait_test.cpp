@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <future>
 #include <sstream>
@@ -63,6 +66,64 @@ TEST_F(Wait, TheChildsExitCodeSurvivesAStarterThatIgnoresSigchld) {
             {"bash", "-c", "trap '' CHLD; exec \"$0\" \"$@\"", TOVIK_BINARY, "/wait", target},
             options);
         EXPECT_EQ(result.exit_code, 42) << target << result.out;
+    }
+}
+
+// The wait status of the command started with `environment`, in `folder`,
+// with core dumps allowed as far as the hard limit lets them be.
+int wait_status_of(const std::vector<std::string> &arguments, std::vector<std::string> environment,
+                   const std::string &folder) {
+    std::vector<std::string> argv{TOVIK_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv_pointers;
+    for (std::string &argument : argv) {
+        argv_pointers.push_back(argument.data());
+    }
+    argv_pointers.push_back(nullptr);
+    std::vector<char *> environment_pointers;
+    for (std::string &variable : environment) {
+        environment_pointers.push_back(variable.data());
+    }
+    environment_pointers.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        rlimit core{};
+        getrlimit(RLIMIT_CORE, &core);
+        core.rlim_cur = core.rlim_max;
+        setrlimit(RLIMIT_CORE, &core);
+        if (chdir(folder.c_str()) == 0) {
+            execve(argv[0].c_str(), argv_pointers.data(), environment_pointers.data());
+        }
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// Ctrl+C and Ctrl+\ of the child end the command by the same signal, with
+// no core dump of its own; other signals give 128 + N as an exit code.
+TEST_F(Wait, AnInterruptedChildEndsTheCommandByItsSignal) {
+    struct Case {
+        int signal;
+        bool relayed;
+    };
+    const Case cases[] = {{SIGINT, true}, {SIGQUIT, true}, {SIGTERM, false}, {SIGABRT, false}};
+    for (const Case &c : cases) {
+        for (const char *console : {"/wait", "/b"}) {
+            int status = wait_status_of(
+                {"/wait", console, PROBE},
+                {"PROBE_REPORT=" + report, "PROBE_SIGNAL=" + std::to_string(c.signal), "LC_ALL=C"},
+                root);
+            if (c.relayed) {
+                ASSERT_TRUE(WIFSIGNALED(status)) << c.signal << console;
+                EXPECT_EQ(WTERMSIG(status), c.signal) << console;
+                EXPECT_FALSE(WCOREDUMP(status)) << c.signal << console;
+            } else {
+                ASSERT_TRUE(WIFEXITED(status)) << c.signal << console;
+                EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal) << console;
+            }
+        }
     }
 }
 
