@@ -41,6 +41,8 @@ void collect_exit_code(ProcessHandle &process) {
         result = waitid(P_PID, static_cast<id_t>(process.pid), &info, WEXITED);
     } while (result != 0 && errno == EINTR);
     process.exit_code = result == 0 ? exit_code_of(info) : 0;
+    bool signalled = result == 0 && info.si_code != CLD_EXITED;
+    process.ending_signal = signalled ? info.si_status : 0;
     process.ended = true;
 }
 
@@ -86,7 +88,7 @@ HANDLE make_process_handle(pid_t pid) {
         return nullptr;
     }
     *process =
-        ProcessHandle{{HandleKind::process, close_process}, pid, pidfd_open(pid, 0), false, 0};
+        ProcessHandle{{HandleKind::process, close_process}, pid, pidfd_open(pid, 0), false, 0, 0};
     return process;
 }
 

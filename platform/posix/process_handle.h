@@ -16,7 +16,8 @@ struct ProcessHandle : PosixHandle {
     pid_t pid;
     int pidfd; // -1 when the kernel gave none
     bool ended;
-    DWORD exit_code; // valid once `ended`
+    DWORD exit_code;   // valid once `ended`
+    int ending_signal; // the signal that ended it, or 0
 };
 
 // The main thread of a process; on Linux its id is the pid.

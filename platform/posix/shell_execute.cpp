@@ -3,6 +3,7 @@
 #include "platform/posix/paths.h"
 #include "platform/posix/process_handle.h"
 #include "platform/posix/shell_desktop.h"
+#include "platform/posix/shell_interpreter.h"
 #include "platform/posix/shell_program.h"
 #include "platform/posix/shell_target.h"
 #include "platform/posix/utf.h"
@@ -47,9 +48,24 @@ bool working_directory(const WCHAR *given, std::string &directory) {
     return true;
 }
 
+// Where the interpreter of the default target runs: in a terminal window
+// of its own when one can be opened, else in the caller's terminal, in the
+// command's own process group, so that it reads the terminal in the
+// foreground; `shares_terminal` tells which.
+DWORD open_interpreter(const ShellTarget &target, const SHELLEXECUTEINFOW &exec_info,
+                       const std::string &directory, pid_t *child, bool &shares_terminal) {
+    std::optional<std::vector<std::string>> window;
+    if ((exec_info.fMask & SEE_MASK_NO_CONSOLE) == 0) {
+        window = terminal_window_command(target.location);
+    }
+    shares_terminal = !window;
+    std::vector<std::string> command = window ? *window : std::vector<std::string>{target.location};
+    return start_program(command, exec_info.lpParameters, directory, !shares_terminal, child);
+}
+
 // Opens the file; 0 or the shell's error number. The child, if any, goes
 // to `child`.
-DWORD open_file(const SHELLEXECUTEINFOW &exec_info, pid_t *child) {
+DWORD open_file(const SHELLEXECUTEINFOW &exec_info, pid_t *child, bool &shares_terminal) {
     if (!is_open_verb(exec_info.lpVerb)) {
         return SE_ERR_NOASSOC;
     }
@@ -62,9 +78,16 @@ DWORD open_file(const SHELLEXECUTEINFOW &exec_info, pid_t *child) {
     if (target.error != 0) {
         return target.error;
     }
+    if (target.kind == ShellTargetKind::interpreter) {
+        return open_interpreter(target, exec_info, directory, child, shares_terminal);
+    }
     bool by_class = (exec_info.fMask & SEE_MASK_CLASSNAME) != 0;
     if (target.kind == ShellTargetKind::program && !by_class) {
-        return start_program(target.location, exec_info.lpParameters, directory, child);
+        // As a console program that the shell opens gets a console of its
+        // own, unless the caller's is asked for.
+        bool new_session = (exec_info.fMask & SEE_MASK_NO_CONSOLE) == 0;
+        return start_program({target.location}, exec_info.lpParameters, directory, new_session,
+                             child);
     }
     // A desktop application takes files, not a parameter string.
     std::string entry;
@@ -75,14 +98,33 @@ DWORD open_file(const SHELLEXECUTEINFOW &exec_info, pid_t *child) {
     return open_in_application(target, entry, directory, waitable, child);
 }
 
+// An interpreter in the caller's terminal must never run on behind the
+// command, in the background of that terminal: the command waits for it,
+// ignoring Ctrl+C as it does in any wait, and ends with its code.
+[[noreturn]] void wait_in_terminal(pid_t child) {
+    HANDLE process = make_process_handle(child);
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    DWORD exit_code = 1;
+    if (process != nullptr) {
+        WaitForSingleObject(process, INFINITE);
+        GetExitCodeProcess(process, &exit_code);
+    }
+    ExitProcess(exit_code);
+}
+
 } // namespace
 
-// SEE_MASK_FLAG_NO_UI, SEE_MASK_FLAG_DDEWAIT, SEE_MASK_NO_CONSOLE, nShow
-// and hwnd have no meaning here: there are no dialogs, no DDE, no console
-// windows and no window states to choose.
+// SEE_MASK_FLAG_NO_UI, SEE_MASK_FLAG_DDEWAIT, nShow and hwnd have no
+// meaning here: there are no dialogs, no DDE and no window states to
+// choose. Without SEE_MASK_NOCLOSEPROCESS an interpreter that shares the
+// caller's terminal is waited for here, and the process ends with its code.
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {
     pid_t child = 0;
-    DWORD error = open_file(*exec_info, &child);
+    bool shares_terminal = false;
+    DWORD error = open_file(*exec_info, &child, shares_terminal);
+    if (error == 0 && shares_terminal && (exec_info->fMask & SEE_MASK_NOCLOSEPROCESS) == 0) {
+        wait_in_terminal(child);
+    }
     bool keep_process =
         error == 0 && child != 0 && (exec_info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
     exec_info->hProcess = keep_process ? make_process_handle(child) : nullptr;

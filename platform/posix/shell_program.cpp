@@ -31,9 +31,8 @@ DWORD shell_error_of(int error) {
 
 } // namespace
 
-DWORD start_program(const std::string &program, const WCHAR *parameters,
-                    const std::string &directory, pid_t *child) {
-    std::vector<std::string> arguments{program};
+DWORD start_program(std::vector<std::string> arguments, const WCHAR *parameters,
+                    const std::string &directory, bool new_session, pid_t *child) {
     if (parameters != nullptr) {
         for (const WideString &argument : split_parameters(parameters)) {
             arguments.push_back(bytes_from_utf16(argument));
@@ -45,7 +44,7 @@ DWORD start_program(const std::string &program, const WCHAR *parameters,
     }
     std::vector<char *> argv = pointers_to(arguments);
     // The shell hands a program no handles but the standard ones.
-    SpawnRequest request{program.c_str(), argv.data(), folder, true, false, 0};
+    SpawnRequest request{argv[0], argv.data(), folder, true, new_session, 0};
     int error = spawn_child(&request);
     if (folder >= 0) {
         close(folder);

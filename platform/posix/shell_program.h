@@ -6,9 +6,12 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
-// Starts `program` without any shell, with `parameters` (may be null) split
-// back into its arguments, in `directory` (empty: the current one). Returns
-// 0 and the child in `child`, or the shell's error number.
-DWORD start_program(const std::string &program, const WCHAR *parameters,
-                    const std::string &directory, pid_t *child);
+// Starts `arguments`[0] without any shell, with `arguments` and then
+// `parameters` (may be null) split back into arguments, in `directory`
+// (empty: the current one); with `new_session` in a session and process
+// group of its own. Returns 0 and the child in `child`, or the shell's
+// error number.
+DWORD start_program(std::vector<std::string> arguments, const WCHAR *parameters,
+                    const std::string &directory, bool new_session, pid_t *child);
