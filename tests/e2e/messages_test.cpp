@@ -122,7 +122,8 @@ TEST(Messages, FailuresInEveryLanguage) {
     const Case cases[] = {
         {MISSING_PROGRAM, ERROR_FILE_NOT_FOUND, MISSING_PROGRAM},
         {"no_such_dir/prog", ERROR_PATH_NOT_FOUND, "no_such_dir/prog"},
-        {"no-interpreter", ERROR_ACCESS_DENIED, "no-interpreter"},
+        // Found in the current directory by the empty suffix piece.
+        {"no-interpreter", ERROR_ACCESS_DENIED, windows_form(root + "/no-interpreter")},
         {"doc.orphan", ERROR_NO_ASSOCIATION, windows_form(root + "/doc.orphan")},
     };
     const std::string english_103 = utf8_of(table_text(LANGID_ENGLISH_US, 103));
