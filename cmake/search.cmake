@@ -7,3 +7,4 @@ endif()
 
 tovik_add_fuzz_target(search_fuzz)
 tovik_add_fuzz_target(full_path_fuzz)
+tovik_add_fuzz_target(name_form_fuzz)

@@ -4,6 +4,10 @@
 
 namespace {
 
+// Extensions on, which the form of '%' needs; delayed expansion off, so
+// that '!' is plain; no AutoRun commands; then one command line.
+constexpr WCHAR INTERPRETER_SWITCHES[] = WIDE_LITERAL("/e:ON /v:OFF /d /c ");
+
 // What stands for one '%': a zero-length substring of the variable cd, so
 // the interpreter finds no variable name to expand.
 constexpr WideView PERCENT_FORM = WIDE_LITERAL("%%cd:~,%");
@@ -79,23 +83,6 @@ WCHAR *write_batch_argument(WideView argument, WCHAR *out) {
 
 } // namespace
 
-bool is_batch_file(const WCHAR *file) {
-    WideView name(file);
-    while (!name.empty() && (name.back() == WCHAR('.') || name.back() == WCHAR(' '))) {
-        name.remove_suffix(1);
-    }
-    if (name.size() < 4) {
-        return false;
-    }
-    WideString suffix(name.substr(name.size() - 4));
-    for (WCHAR &unit : suffix) {
-        if (unit >= WCHAR('A') && unit <= WCHAR('Z')) {
-            unit = static_cast<WCHAR>(unit + 0x20);
-        }
-    }
-    return suffix == WIDE_LITERAL(".bat") || suffix == WIDE_LITERAL(".cmd");
-}
-
 bool batch_argument_is_safe(WideView argument) {
     return argument.find_first_of(WIDE_LITERAL("\r\n")) == WideView::npos;
 }
@@ -103,4 +90,26 @@ bool batch_argument_is_safe(WideView argument) {
 // No unit grows beyond PERCENT_FORM.
 LPWSTR join_batch_parameters(WCHAR *const *arguments) {
     return join_arguments(arguments, PERCENT_FORM.size(), write_batch_argument);
+}
+
+LPWSTR interpreter_parameters(const WCHAR *script, WCHAR *const *arguments) {
+    LPWSTR joined = join_batch_parameters(arguments);
+    if (joined == nullptr) {
+        return nullptr;
+    }
+    // The switches with their NUL, three quotes, a space and the last quote.
+    std::size_t count =
+        std::size(INTERPRETER_SWITCHES) + wide_length(script) + wide_length(joined) + 5;
+    auto *parameters = static_cast<LPWSTR>(std::malloc(count * sizeof(WCHAR)));
+    if (parameters != nullptr) {
+        WCHAR *end = wide_append(parameters, INTERPRETER_SWITCHES);
+        end = wide_append(wide_append(wide_append(end, WIDE_LITERAL("\"\"")), script),
+                          WIDE_LITERAL("\""));
+        if (joined[0] != 0) {
+            end = wide_append(wide_append(end, WIDE_LITERAL(" ")), joined);
+        }
+        wide_append(end, WIDE_LITERAL("\""));
+    }
+    std::free(joined);
+    return parameters;
 }

@@ -1,6 +1,7 @@
 #include "launcher/launch.h"
 
 #include "launcher/batch_parameters.h"
+#include "launcher/batch_route.h"
 #include "launcher/search.h"
 #include "launcher/unix_name.h"
 #include "messages/messages.h"
@@ -29,60 +30,92 @@ LPWSTR compose_command_line(const WCHAR *file, const WCHAR *parameters) {
     return command_line;
 }
 
-// A one-entry attribute list that forces the machine of the image; out of
-// memory the launch fails rather than run the image as another machine.
+// A one-entry attribute list that forces the machine of the image. A
+// platform that does not know the attribute refuses the list (Windows 10
+// has none); the launch then fails with that error rather than run the
+// image as another machine, and so it does out of memory.
 LPPROC_THREAD_ATTRIBUTE_LIST machine_attribute_list() {
+    const WCHAR *file = launch_settings.exec_info.lpFile;
     auto list = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(std::malloc(ATTRIBUTE_LIST_BYTES));
     if (list == nullptr) {
-        fatal_string_error(ERROR_OUTOFMEMORY, launch_settings.exec_info.lpFile);
+        fatal_string_error(ERROR_OUTOFMEMORY, file);
     }
     SIZE_T size = ATTRIBUTE_LIST_BYTES;
-    // The results are not examined: a list the platform refuses makes the
-    // launch itself fail, with the platform's own error.
-    InitializeProcThreadAttributeList(list, 1, 0, &size);
-    UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_MACHINE_TYPE, &launch_settings.machine,
-                              sizeof(launch_settings.machine), nullptr, nullptr);
+    if (InitializeProcThreadAttributeList(list, 1, 0, &size) == 0 ||
+        UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_MACHINE_TYPE,
+                                  &launch_settings.machine, sizeof(launch_settings.machine),
+                                  nullptr, nullptr) == 0) {
+        fatal_string_error(GetLastError(), file);
+    }
     return list;
 }
 
-// The two forms of the child's parameters: the plain one, and the one for a
-// batch file, made when first needed.
-struct ParameterForms {
-    WCHAR *const *arguments;
-    LPCWSTR plain;
-    LPCWSTR batch;
-};
-
-// An argument that cannot be passed safely ends the command before
-// anything is launched.
-LPCWSTR batch_form(ParameterForms &forms, const WCHAR *file) {
-    if (forms.batch == nullptr) {
-        for (WCHAR *const *argument = forms.arguments; *argument != nullptr; ++argument) {
-            if (!batch_argument_is_safe(*argument)) {
-                fatal_string_error(ERROR_BAD_ARGUMENTS, file);
-            }
-        }
-        forms.batch = join_batch_parameters(forms.arguments);
-        if (forms.batch == nullptr) {
-            fatal_string_error(ERROR_OUTOFMEMORY, file);
+// Ends the command when an argument is not plain: `file` may be a batch
+// file that the shell starts, reading the line by settings of its own.
+void require_plain_arguments(WCHAR *const *arguments, const WCHAR *file) {
+    for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
+        if (!is_plain_argument(*argument)) {
+            fatal_string_error(ERROR_BAD_ARGUMENTS, file);
         }
     }
-    return forms.batch;
 }
 
-// One shell open of the current lpFile, with the parameter form it needs.
-BOOL shell_open(ParameterForms &forms) {
+// One shell open of the current lpFile. A candidate of the retry may be a
+// batch file that nothing has looked at.
+BOOL shell_open(WCHAR *const *arguments) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
-    if (INTERPRETER_RUNS_BATCH_FILES) {
-        exec_info.lpParameters =
-            is_batch_file(exec_info.lpFile) ? batch_form(forms, exec_info.lpFile) : forms.plain;
+    if (interpreter_runs_batch_files && is_batch_file(exec_info.lpFile)) {
+        require_plain_arguments(arguments, exec_info.lpFile);
     }
     return ShellExecuteExW(&exec_info);
 }
 
+// The interpreter by its full name in the system directory: a bare name
+// would be looked for in the current directory first.
+LPWSTR interpreter_path(const WCHAR *script) {
+    constexpr WCHAR NAME[] = WIDE_LITERAL("\\cmd.exe");
+    UINT size = GetSystemDirectoryW(nullptr, 0);
+    if (size == 0) {
+        fatal_string_error(GetLastError(), script);
+    }
+    auto *path = static_cast<LPWSTR>(std::malloc((size + std::size(NAME)) * sizeof(WCHAR)));
+    if (path == nullptr) {
+        fatal_string_error(ERROR_OUTOFMEMORY, script);
+    }
+    UINT length = GetSystemDirectoryW(path, size);
+    if (length == 0 || length >= size) {
+        fatal_string_error(GetLastError(), script);
+    }
+    wide_append(path + length, NAME);
+    return path;
+}
+
+// A batch file that the command found: started on the direct route through
+// the interpreter, with switches that fix how it reads the line and each
+// argument in the batch form.
+[[noreturn]] void launch_batch(WCHAR *const *arguments) {
+    SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    const WCHAR *script = exec_info.lpFile;
+    if (!batch_script_is_safe(script)) {
+        fatal_string_error(ERROR_INVALID_NAME, script);
+    }
+    for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
+        if (!batch_argument_is_safe(*argument)) {
+            fatal_string_error(ERROR_BAD_ARGUMENTS, script);
+        }
+    }
+    LPWSTR parameters = interpreter_parameters(script, arguments);
+    if (parameters == nullptr) {
+        fatal_string_error(ERROR_OUTOFMEMORY, script);
+    }
+    exec_info.lpParameters = parameters;
+    exec_info.lpFile = interpreter_path(script);
+    launch_direct();
+}
+
 // Opens lpFile, the candidate, with each non-empty entry of `suffixes`
 // written at `suffix_point`, until one opens.
-bool open_with_suffixes(WideView suffixes, WCHAR *suffix_point, ParameterForms &forms) {
+bool open_with_suffixes(WideView suffixes, WCHAR *suffix_point, WCHAR *const *arguments) {
     while (!suffixes.empty()) {
         std::size_t separator = suffixes.find(WCHAR(';'));
         WideView entry = suffixes.substr(0, separator);
@@ -92,7 +125,7 @@ bool open_with_suffixes(WideView suffixes, WCHAR *suffix_point, ParameterForms &
         }
         std::memcpy(suffix_point, entry.data(), entry.size() * sizeof(WCHAR));
         suffix_point[entry.size()] = 0;
-        if (shell_open(forms) != 0) {
+        if (shell_open(arguments) != 0) {
             return true;
         }
     }
@@ -104,7 +137,7 @@ bool open_with_suffixes(WideView suffixes, WCHAR *suffix_point, ParameterForms &
 LPWSTR pathext_value = nullptr;
 
 // Tries each PATHEXT entry after the plain name; returns on a success.
-void retry_with_suffixes(DWORD first_error, const WCHAR *plain_name, ParameterForms &forms) {
+void retry_with_suffixes(DWORD first_error, const WCHAR *plain_name, WCHAR *const *arguments) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     DWORD value_size = GetEnvironmentVariableW(WIDE_LITERAL("PATHEXT"), nullptr, 0);
     if (value_size == 0) {
@@ -127,7 +160,7 @@ void retry_with_suffixes(DWORD first_error, const WCHAR *plain_name, ParameterFo
     }
     std::memcpy(candidate, plain_name, name_length * sizeof(WCHAR));
     exec_info.lpFile = candidate;
-    if (!open_with_suffixes(pathext_value, candidate + name_length, forms)) {
+    if (!open_with_suffixes(pathext_value, candidate + name_length, arguments)) {
         fatal_string_error(first_error, plain_name);
     }
 }
@@ -163,14 +196,16 @@ HANDLE kill_on_close_job() {
 
 } // namespace
 
-void resolve_target(const ParseResults &results) {
+bool resolve_target(const ParseResults &results) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     if ((results.translate_unix || results.open_by_class) && results.target[0] == WCHAR('/')) {
         translate_unix_name(results.target);
-        return;
+        return true;
     }
     LPWSTR full_path = nullptr;
-    exec_info.lpFile = search_path(results.target, &full_path) ? full_path : results.target;
+    bool found = search_path(results.target, &full_path) != 0;
+    exec_info.lpFile = found ? full_path : results.target;
+    return found;
 }
 
 void launch_direct() {
@@ -199,15 +234,42 @@ void launch_direct() {
     wait_or_leave(job, job != nullptr ? process.hThread : nullptr);
 }
 
+void launch_target(WCHAR *const *arguments, bool file_found) {
+    SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    // Before the route: a batch file is no image, and one handed to
+    // CreateProcessW would reach the interpreter with the plain form.
+    if (interpreter_runs_batch_files) {
+        const WCHAR *class_name =
+            (exec_info.fMask & SEE_MASK_CLASSNAME) != 0 ? exec_info.lpClass : nullptr;
+        BatchHandling handling = batch_handling(exec_info.lpFile, file_found, class_name);
+        if (handling == BatchHandling::interpreter) {
+            launch_batch(arguments);
+        }
+        if (handling == BatchHandling::plain_arguments_only) {
+            require_plain_arguments(arguments, exec_info.lpFile);
+        }
+    }
+    // Otherwise only the platform's own test decides the route: no suffix,
+    // no attribute.
+    DWORD binary_type = 0;
+    if (GetBinaryTypeW(exec_info.lpFile, &binary_type) != 0) {
+        launch_direct();
+    }
+    launch_shell(arguments);
+}
+
 void launch_shell(WCHAR *const *arguments) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     HANDLE job = will_wait() ? kill_on_close_job() : nullptr;
-    ParameterForms forms{arguments, exec_info.lpParameters, nullptr};
-    if (shell_open(forms) == 0) {
+    // Shell extensions may carry out the verb, and some need COM in a
+    // single-threaded apartment. The result is not examined: an apartment
+    // that is already there serves as well, and most opens need none.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    if (shell_open(arguments) == 0) {
         auto shell_number =
             static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(exec_info.hInstApp) & 0xFFFFFFFF);
         DWORD first_error = error_of_shell_number(shell_number);
-        retry_with_suffixes(first_error, exec_info.lpFile, forms);
+        retry_with_suffixes(first_error, exec_info.lpFile, arguments);
     }
     wait_or_leave(job, nullptr);
 }

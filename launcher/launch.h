@@ -4,14 +4,21 @@
 
 #include "launcher/launch_settings.h"
 
-// Puts the file to launch into `exec_info.lpFile`.
-void resolve_target(const ParseResults &results);
+// Puts the file to launch into `exec_info.lpFile`; true when it is the file
+// itself (found or translated), false for the name as typed.
+bool resolve_target(const ParseResults &results);
+
+// Chooses the route for lpFile and launches: a batch file that was found
+// through the interpreter, an executable image directly, anything else
+// through the shell. `arguments` are the child's; `file_found` is what
+// resolve_target said.
+[[noreturn]] void launch_target(WCHAR *const *arguments, bool file_found);
 
 // Starts an executable image with a composed command line.
 [[noreturn]] void launch_direct();
 
 // Hands anything else to the shell's "open", retrying over PATHEXT;
-// `arguments` are the child's, for a batch file's own parameter form.
+// `arguments` are the child's.
 [[noreturn]] void launch_shell(WCHAR *const *arguments);
 
 // Ends at once, or puts the child into `job`, the kill-on-close job made

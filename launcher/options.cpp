@@ -13,11 +13,11 @@ namespace {
 constexpr const WCHAR *DEFAULT_TARGET = WIDE_LITERAL("cmd.exe");
 
 // Every double quote goes, wherever it stands: "my "app"" gives my app.
-// The first unit is a quote, so the text and its NUL fit in as many units
-// as the argument has. Out of memory, the copies of this pass fail as the
-// command's other allocations do.
+// The first unit is a quote, or the argument is empty, so the text and its
+// NUL fit in one unit more than the argument has. Out of memory, the
+// copies of this pass fail as the command's other allocations do.
 LPWSTR title_without_quotes(const WCHAR *argument) {
-    auto *title = static_cast<LPWSTR>(std::malloc(wide_length(argument) * sizeof(WCHAR)));
+    auto *title = static_cast<LPWSTR>(std::malloc((wide_length(argument) + 1) * sizeof(WCHAR)));
     if (title == nullptr) {
         fatal_string_error(ERROR_OUTOFMEMORY, argument);
     }
@@ -122,7 +122,10 @@ BOOL is_option_with_arg(WCHAR **argv, int *position, const WCHAR *option) {
 ParseResults parse_command_line(int argc, WCHAR **argv) {
     for (int position = 1; position < argc; ++position) {
         WCHAR *argument = argv[position];
-        if (launch_settings.title == nullptr && argument[0] == '"') {
+        // An empty argument can name no file: while no title is taken it is
+        // the empty title that scripts write as "", which reaches the
+        // command without its quotes.
+        if (launch_settings.title == nullptr && (argument[0] == '"' || argument[0] == 0)) {
             launch_settings.title = title_without_quotes(argument);
         } else if (argument[0] != '/') {
             return finish(argument, position + 1, FALSE, FALSE);

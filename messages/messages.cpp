@@ -3,12 +3,14 @@
 #include "platform/wide_text.h"
 #include "trace/trace.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 
 namespace {
 
 constexpr int MESSAGE_BUFFER_UNITS = 2048;
+constexpr std::size_t MAX_INSERTS = 99;
 
 // Out of memory the last message still gets out: its pieces go through
 // buffers of their own, which no allocation can take away.
@@ -47,8 +49,13 @@ void write_converted(const WCHAR *text, int count) {
 // platform; for a lack of memory, in the spare buffer instead. Its length,
 // 0 on failure.
 DWORD format_system_text(DWORD error, const WCHAR *file, LPWSTR &text) {
-    // The argument array of the system text: insert %1 is the file name.
-    DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(file)};
+    // Insert %1 is the file name. A system text may name inserts up to %99,
+    // so the array has 99 entries and none can be read past; the others are
+    // empty texts.
+    DWORD_PTR inserts[MAX_INSERTS];
+    std::fill(std::begin(inserts), std::end(inserts),
+              reinterpret_cast<DWORD_PTR>(WIDE_LITERAL("")));
+    inserts[0] = reinterpret_cast<DWORD_PTR>(file);
     va_list *arguments = reinterpret_cast<va_list *>(inserts);
     DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY;
     if (is_out_of_memory(error)) {

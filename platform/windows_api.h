@@ -22,10 +22,6 @@
 #define IMAGE_FILE_MACHINE_ARM64 0xAA64
 #endif
 
-// The shell hands .bat and .cmd files to the command interpreter, which
-// reads their parameters by rules of its own.
-constexpr bool INTERPRETER_RUNS_BATCH_FILES = true;
-
 #else
 
 #include <cstddef>
@@ -35,9 +31,6 @@ constexpr bool INTERPRETER_RUNS_BATCH_FILES = true;
 
 #define WINAPI
 #define CALLBACK
-
-// No command interpreter reads the parameters of a file opened here.
-constexpr bool INTERPRETER_RUNS_BATCH_FILES = false;
 
 using BOOL = int;
 using BYTE = std::uint8_t;
@@ -77,6 +70,7 @@ using HLOCAL = void *;
 using FARPROC = INT_PTR (*)();
 using LPPROC_THREAD_ATTRIBUTE_LIST = struct PROC_THREAD_ATTRIBUTE_LIST *;
 using PHANDLER_ROUTINE = BOOL (*)(DWORD control_type);
+using HRESULT = LONG;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -175,6 +169,12 @@ constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x00000040;
 constexpr ULONG SEE_MASK_FLAG_DDEWAIT = 0x00000100;
 constexpr ULONG SEE_MASK_FLAG_NO_UI = 0x00000400;
 constexpr ULONG SEE_MASK_NO_CONSOLE = 0x00008000;
+
+// COM, which shell verbs may need.
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
+constexpr DWORD COINIT_DISABLE_OLE1DDE = 0x4;
 
 // Jobs.
 constexpr DWORD JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK = 0x00001000;
@@ -350,6 +350,7 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
 DWORD ResumeThread(HANDLE thread);
 BOOL TerminateProcess(HANDLE process, UINT exit_code);
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW *exec_info);
+HRESULT CoInitializeEx(LPVOID reserved, DWORD co_init);
 BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add);
 HANDLE CreateJobObjectA(LPSECURITY_ATTRIBUTES job_attributes, LPCSTR name);
 BOOL SetInformationJobObject(HANDLE job, JOBOBJECTINFOCLASS info_class, LPVOID info,
@@ -370,6 +371,7 @@ HANDLE CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD share_mode,
                    DWORD flags_and_attributes, HANDLE template_file);
 DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR file_path, DWORD length, DWORD flags);
 BOOL CloseHandle(HANDLE object);
+UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);
 
 // Text.
 int CompareStringW(LCID locale, DWORD flags, LPCWSTR string1, int count1, LPCWSTR string2,

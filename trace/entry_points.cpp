@@ -1,5 +1,7 @@
-// Each trace service runs the platform's entry point when ntdll.dll exports
-// one, else its built-in version; the choice is made at the first call.
+// The choice between the platform's entry point and the built-in version
+// is made at each service's first call.
+#include "trace/entry_points.h"
+
 #include "trace/render.h"
 #include "trace/services.h"
 

@@ -2,7 +2,7 @@
 #include "trace/render.h"
 
 #include "trace/duplicate.h"
-#include "trace/ring.h"
+#include "trace/entry_points.h"
 
 #include <cstdio>
 

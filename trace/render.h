@@ -4,8 +4,15 @@
 #include "platform/windows_api.h"
 #include "trace/trace.h"
 
-// A temporary copy of `text` that the caller never frees.
-const char *dbg_strdup(const char *text);
+#include <atomic>
+#include <cstdint>
+
+constexpr std::uint32_t TRACE_RING_SIZE = 32;
+
+// The slots of the built-in temporary-string service: each holds the copy
+// made TRACE_RING_SIZE calls ago at most.
+extern std::atomic<char *> trace_ring[TRACE_RING_SIZE];
+extern std::atomic<std::uint32_t> trace_ring_counter;
 
 // The built-in temporary-string service: a ring of 32 copies.
 const char *trace_strdup(const char *text);

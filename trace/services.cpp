@@ -2,6 +2,7 @@
 #include "trace/services.h"
 
 #include "trace/config.h"
+#include "trace/entry_points.h"
 
 #include <cstdio>
 #include <cstring>

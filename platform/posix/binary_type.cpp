@@ -51,11 +51,12 @@ DWORD binary_type_of(WORD machine) {
                : SCS_64BIT_BINARY;
 }
 
-// Only a regular file that may be executed can be an image.
-bool is_executable_file(int fd, const char *path) {
+// Only a regular file can be an image. Whether it may be executed is not
+// asked: as on Windows, an image that may not be run fails to start with
+// access denied rather than open as a document.
+bool is_regular_file(int fd) {
     struct stat status {};
-    return fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-           faccessat(AT_FDCWD, path, X_OK, AT_EACCESS) == 0;
+    return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 } // namespace
@@ -103,7 +104,7 @@ BOOL GetBinaryTypeW(LPCWSTR application_name, LPDWORD binary_type) {
         SetLastError(error_from_errno(errno));
         return FALSE;
     }
-    WORD machine = is_executable_file(fd, path->c_str()) ? image_machine(fd) : 0;
+    WORD machine = is_regular_file(fd) ? image_machine(fd) : 0;
     close(fd);
     if (machine == 0 || !machine_runs(machine)) {
         SetLastError(ERROR_BAD_EXE_FORMAT);

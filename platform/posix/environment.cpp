@@ -1,5 +1,9 @@
 // Linux backend: GetEnvironmentVariableW, the environment as a Windows
 // program sees it. The child still inherits the real Unix environment.
+//
+// Windows always has PATHEXT set; without one here the layer answers with
+// the system's list and an empty piece last, so that a dotless program on
+// PATH is found as it is, after every suffix that Windows would try.
 #include "platform/posix/caller_buffer.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/utf.h"
@@ -40,12 +44,20 @@ WideString search_path_value(std::string_view value) {
     }
 }
 
+constexpr char DEFAULT_PATHEXT[] = ".bat;.com;.cmd;.exe;";
+
+// The value of `unix_name`, or null when it is not set.
+const char *unix_value(const std::string &unix_name) {
+    const char *value = std::getenv(unix_name.c_str());
+    return value == nullptr && unix_name == "PATHEXT" ? DEFAULT_PATHEXT : value;
+}
+
 } // namespace
 
 DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
     // Unix names are case-sensitive, so "Path" is not "PATH" here.
     std::string unix_name = bytes_from_utf16(name);
-    const char *value = std::getenv(unix_name.c_str());
+    const char *value = unix_value(unix_name);
     if (value == nullptr) {
         SetLastError(ERROR_ENVVAR_NOT_FOUND);
         return 0;

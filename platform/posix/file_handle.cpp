@@ -10,17 +10,50 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 struct FileHandle : PosixHandle {
     int descriptor;
+    char *name; // the absolute Unix name it was opened by
 };
 
 void close_file(PosixHandle *self) {
     auto *file = static_cast<FileHandle *>(self);
     close(file->descriptor);
+    std::free(file->name);
     std::free(file);
+}
+
+// The resolved form of `path`, or nothing with errno set.
+std::optional<std::string> resolved(const std::string &path) {
+    char *real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+        return std::nullopt;
+    }
+    std::string result(real);
+    std::free(real);
+    return result;
+}
+
+// A program acts on the name it was started by (a link to a multi-call
+// program, an alternative), so a linked last component keeps its name in
+// its resolved folder; every other name is resolved whole.
+std::optional<std::string> final_name(const FileHandle &file) {
+    std::string name = file.name;
+    std::size_t slash = name.find_last_of('/');
+    std::string last = name.substr(slash + 1);
+    struct stat status;
+    if (last.empty() || last == "." || last == ".." || lstat(name.c_str(), &status) != 0 ||
+        !S_ISLNK(status.st_mode)) {
+        return resolved("/proc/self/fd/" + std::to_string(file.descriptor));
+    }
+    std::optional<std::string> folder = resolved(slash == 0 ? "/" : name.substr(0, slash));
+    if (!folder) {
+        return std::nullopt;
+    }
+    return (*folder == "/" ? "" : *folder) + "/" + last;
 }
 
 HANDLE fail(DWORD error) {
@@ -55,29 +88,31 @@ HANDLE CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD, LPSECURITY_AT
         return fail(ERROR_ACCESS_DENIED);
     }
     auto *file = static_cast<FileHandle *>(std::malloc(sizeof(FileHandle)));
-    if (file == nullptr) {
+    char *name = strdup(absolute_path(*path, {}).c_str());
+    if (file == nullptr || name == nullptr) {
+        std::free(file);
+        std::free(name);
         close(descriptor);
         return fail(ERROR_NOT_ENOUGH_MEMORY);
     }
-    *file = FileHandle{{HandleKind::file, close_file}, descriptor};
+    *file = FileHandle{{HandleKind::file, close_file}, descriptor, name};
     return file;
 }
 
 // Only the normalised form with a DOS drive exists here; other flags are
-// accepted and give that same form.
+// accepted and give that same form. Unlike Windows, a link named last is
+// not followed (see final_name).
 DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR file_path, DWORD length, DWORD) {
     auto *handle = handle_object<FileHandle>(file, HandleKind::file);
     if (handle == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    std::string link = "/proc/self/fd/" + std::to_string(handle->descriptor);
-    char *real = realpath(link.c_str(), nullptr);
-    if (real == nullptr) {
-        SetLastError(path_error_of(errno, link));
+    std::optional<std::string> name = final_name(*handle);
+    if (!name) {
+        SetLastError(path_error_of(errno, handle->name));
         return 0;
     }
-    WideString final_path = WIDE_LITERAL("\\\\?\\") + windows_path_of(real);
-    std::free(real);
+    WideString final_path = WIDE_LITERAL("\\\\?\\") + windows_path_of(*name);
     return copy_to_caller(final_path, file_path, length);
 }

@@ -99,8 +99,9 @@ void fill_find_data(int folder, const char *name, LPWIN32_FIND_DATAW find_data) 
         find_data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
         find_data->nFileSizeLow = static_cast<DWORD>(size);
     }
-    // A Unix name has at most 255 bytes, so it always fits.
-    WideString wide_name = utf16_from_bytes(name);
+    // A Unix name has at most 255 bytes, so it fits even when every byte
+    // shows as a unit of its own.
+    WideString wide_name = windows_separators(name);
     std::size_t length = std::min<std::size_t>(wide_name.size(), MAX_PATH - 1);
     std::char_traits<WCHAR>::copy(find_data->cFileName, wide_name.c_str(), length);
 }
@@ -118,7 +119,7 @@ std::string literal_prefix(WideView pattern) {
     if (!literal.empty() && is_high_surrogate(literal.back())) {
         literal.remove_suffix(1);
     }
-    return bytes_from_utf16(literal);
+    return unix_separators(literal);
 }
 
 // The entry that a pattern ending in ".*" names exactly, when it exists. On
@@ -133,10 +134,10 @@ std::optional<std::string> exact_entry(int folder, WideView pattern) {
     if (exact.empty() || exact.find_first_of(WIDE_LITERAL("*?")) != WideView::npos) {
         return std::nullopt;
     }
-    std::string name = bytes_from_utf16(exact);
+    std::string name = unix_separators(exact);
     struct stat status;
-    // Lone surrogates that no Unix name converts to never match a listing.
-    if (utf16_from_bytes(name) != exact ||
+    // A form that no Unix name is shown in never matches a listing.
+    if (windows_separators(name) != exact ||
         fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return std::nullopt;
     }
@@ -153,7 +154,7 @@ std::optional<std::string> first_match(int folder, WideView pattern) {
     listing.folder = folder;
     while (const char *name = next_name(listing)) {
         if (std::string_view(name).starts_with(prefix) &&
-            name_matches_pattern(pattern, utf16_from_bytes(name))) {
+            name_matches_pattern(pattern, windows_separators(name))) {
             return name;
         }
     }
@@ -163,6 +164,20 @@ std::optional<std::string> first_match(int folder, WideView pattern) {
 HANDLE fail(DWORD error) {
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
+}
+
+// Names are matched in the form the system shows them in, where a '"' or
+// ':' is carried; typed as it is, it names the same character. '*' and
+// '?' stay wildcards.
+WideString shown_pattern(WideView pattern) {
+    WideString shown;
+    while (!pattern.empty()) {
+        std::size_t wildcard = std::min(pattern.find_first_of(WIDE_LITERAL("*?")), pattern.size());
+        shown += shown_form(pattern.substr(0, wildcard));
+        shown.append(pattern.substr(wildcard, 1));
+        pattern.remove_prefix(std::min(wildcard + 1, pattern.size()));
+    }
+    return shown;
 }
 
 } // namespace
@@ -179,7 +194,7 @@ bool name_matches_pattern(WideView pattern, WideView name) {
 HANDLE FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
     WideView path(file_name);
     std::size_t start = name_start(path);
-    WideView pattern = path.substr(start);
+    WideString pattern = shown_pattern(path.substr(start));
     if (pattern.empty()) {
         return fail(ERROR_FILE_NOT_FOUND);
     }

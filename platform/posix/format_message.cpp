@@ -2,11 +2,16 @@
 // the buffers it allocates.
 #include "platform/posix/format_message.h"
 
-#include "platform/posix/system_texts.h"
+#include "platform/posix/locale_language.h"
+#include "platform/posix/message_table.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+// - "%%" is one literal "%";
+// - "%1" is the insert, but "%10" and the like are other inserts and stay;
+// - any other "%" stays as it is.
+// "Open %1 at 100%%" with "a.txt" -> "Open a.txt at 100%".
 std::size_t write_first_insert(WideView text, const WCHAR *insert, WCHAR *out) {
     std::size_t count = 0;
     auto put = [&](WideView piece) {
@@ -15,20 +20,21 @@ std::size_t write_first_insert(WideView text, const WCHAR *insert, WCHAR *out) {
         }
         count += piece.size();
     };
-    std::size_t start = 0;
-    for (std::size_t at = text.find(WCHAR('%')); at != WideView::npos;
-         at = text.find(WCHAR('%'), at + 1)) {
-        // "%1" but not "%10": the digits after '%' make one insert number.
-        bool first =
-            at + 1 < text.size() && text[at + 1] == WCHAR('1') &&
-            (at + 2 == text.size() || text[at + 2] < WCHAR('0') || text[at + 2] > WCHAR('9'));
-        if (first && insert != nullptr) {
-            put(text.substr(start, at - start));
-            put(insert);
-            start = at + 2;
+    std::size_t copied = 0;
+    std::size_t at = text.find(WCHAR('%'));
+    while (at != WideView::npos) {
+        WideView rest = text.substr(at + 1);
+        bool literal = rest.starts_with(WCHAR('%'));
+        bool first = rest.starts_with(WCHAR('1')) &&
+                     (rest.size() == 1 || rest[1] < WCHAR('0') || rest[1] > WCHAR('9'));
+        if (literal || (first && insert != nullptr)) {
+            put(text.substr(copied, at - copied));
+            put(literal ? WideView(WIDE_LITERAL("%")) : WideView(insert));
+            copied = at + 2;
         }
+        at = text.find(WCHAR('%'), literal ? at + 2 : at + 1);
     }
-    put(text.substr(start));
+    put(text.substr(copied));
     return count;
 }
 
@@ -44,8 +50,8 @@ namespace {
 const WCHAR *first_argument(DWORD flags, void *arguments) {
     if ((flags & FORMAT_MESSAGE_IGNORE_INSERTS) != 0 ||
         (flags & FORMAT_MESSAGE_ARGUMENT_ARRAY) == 0 || arguments == nullptr) {
-        // A va_list of the caller is never read here: its inserts stay as
-        // written.
+        // Ignored inserts, and those of a va_list, which is never read
+        // here, stay as written; "%%" is still one "%".
         return nullptr;
     }
     return static_cast<const WCHAR *const *>(arguments)[0];
@@ -75,16 +81,18 @@ DWORD deliver(DWORD flags, WideView text, const WCHAR *insert, LPWSTR buffer, DW
 
 } // namespace
 
-// The texts exist in English only, so every `language_id` gets them; the
-// line-width bits of `flags` change nothing, as every text is one line.
-DWORD FormatMessageW(DWORD flags, LPCVOID, DWORD message_id, DWORD, LPWSTR buffer, DWORD size,
-                     void *arguments) {
+// Language 0 is the user's, as LoadStringW chooses it; the line-width bits
+// of `flags` change nothing, as every text is one line.
+DWORD FormatMessageW(DWORD flags, LPCVOID, DWORD message_id, DWORD language_id, LPWSTR buffer,
+                     DWORD size, void *arguments) {
     if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || buffer == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const WCHAR *text = system_text(message_id);
-    if (text == nullptr) {
+    WORD langid = language_id != 0 ? static_cast<WORD>(language_id) : user_langid();
+    WideView text =
+        find_table_text(std::span(system_text_table, system_text_table_size), langid, message_id);
+    if (text.empty()) {
         SetLastError(ERROR_MR_MID_NOT_FOUND);
         return 0;
     }

@@ -20,15 +20,18 @@ bool is_drive(WideView path) {
     return path.size() >= 2 && path[1] == WCHAR(':');
 }
 
-// Turns every separator into '/' and converts to bytes.
-std::string unix_separators(WideView path) {
-    WideString copy(path);
-    for (WCHAR &unit : copy) {
-        if (unit == WCHAR('\\')) {
-            unit = WCHAR('/');
-        }
-    }
-    return bytes_from_utf16(copy);
+constexpr char32_t CARRIED_BASE = 0xF000;
+
+// The units that a Windows name cannot hold; '/' is never part of a Unix
+// name and NUL never part of a path.
+bool is_carried(char32_t unit) {
+    return (unit >= 1 && unit < 0x20) || unit == '"' || unit == '\\' || unit == '*' ||
+           unit == '?' || unit == '<' || unit == '>' || unit == '|' || unit == ':';
+}
+
+// U+F000 to U+F07F, which carried units would collide with.
+bool is_carrier(char32_t unit) {
+    return unit >= CARRIED_BASE && unit < CARRIED_BASE + 0x80;
 }
 
 bool folder_exists(const std::string &unix_path) {
@@ -39,6 +42,13 @@ bool folder_exists(const std::string &unix_path) {
     struct stat status;
     std::string folder = slash == 0 ? std::string("/") : unix_path.substr(0, slash);
     return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A carrier's three UTF-8 bytes, each as the unit that stands for a byte.
+void append_bytes_of(WCHAR carrier, WideString &path) {
+    for (unsigned char byte : bytes_from_utf16(WideView(&carrier, 1))) {
+        path += static_cast<WCHAR>(0xDC00 + byte);
+    }
 }
 
 } // namespace
@@ -79,14 +89,52 @@ std::optional<std::string> unix_path_of(WideView path) {
     return unix_separators(path);
 }
 
+WideString shown_form(WideView typed) {
+    WideString shown;
+    for (WCHAR unit : typed) {
+        if (is_path_separator(unit)) {
+            shown += unit;
+        } else if (is_carried(unit)) {
+            shown += static_cast<WCHAR>(CARRIED_BASE + unit);
+        } else if (is_carrier(unit) && !is_carried(unit - CARRIED_BASE) &&
+                   (shown.empty() || !is_high_surrogate(shown.back()))) {
+            // After a lone high surrogate the units of its bytes would pair
+            // with it and name another character; no Unix name is shown so.
+            append_bytes_of(unit, shown);
+        } else {
+            shown += unit;
+        }
+    }
+    return shown;
+}
+
 WideString windows_separators(std::string_view unix_path) {
-    WideString path = utf16_from_bytes(unix_path);
-    for (WCHAR &unit : path) {
+    WideString path;
+    path.reserve(unix_path.size());
+    for (WCHAR unit : utf16_from_bytes(unix_path)) {
         if (unit == WCHAR('/')) {
-            unit = WCHAR('\\');
+            path += WCHAR('\\');
+        } else if (is_carried(unit)) {
+            path += static_cast<WCHAR>(CARRIED_BASE + unit);
+        } else if (is_carrier(unit)) {
+            append_bytes_of(unit, path);
+        } else {
+            path += unit;
         }
     }
     return path;
+}
+
+std::string unix_separators(WideView path) {
+    WideString copy(path);
+    for (WCHAR &unit : copy) {
+        if (is_path_separator(unit)) {
+            unit = WCHAR('/');
+        } else if (is_carrier(unit) && is_carried(unit - CARRIED_BASE)) {
+            unit = static_cast<WCHAR>(unit - CARRIED_BASE);
+        }
+    }
+    return bytes_from_utf16(copy);
 }
 
 WideString windows_path_of(std::string_view unix_path) {

@@ -19,8 +19,24 @@ std::optional<std::string> unix_path_of(WideView windows_path);
 // The Z:\ form of an absolute Unix path: /home/x is Z:\home\x.
 WideString windows_path_of(std::string_view unix_path);
 
-// A Unix path converted with backslashes for its slashes: a/b is a\b.
+// A Unix path in Windows form, with backslashes for its slashes: a/b is
+// a\b. A unit that a Windows name cannot hold (" \ * ? < > | : and the
+// control characters) is carried as U+F000 plus the unit, so that none can
+// close a quote or split a component: a\b is a U+F05C b. A name that holds
+// U+F000 to U+F07F itself shows their bytes (U+DC80 + byte), so that no two
+// Unix names share a Windows form.
 WideString windows_separators(std::string_view unix_path);
+
+// The form in which the system shows the name that a typed unit names:
+// a character that a Windows name cannot hold, typed as it is, is carried;
+// a carrier that carries none of them names the bytes of its UTF-8 form
+// and shows them. Other units, separators included, stay.
+WideString shown_form(WideView typed);
+
+// The Unix name that the Windows form `path` names: both separators become
+// '/', and a carried unit is itself again; a " * ? < > | or ':' typed as it
+// is names the file of that name.
+std::string unix_separators(WideView path);
 
 // The current directory, or "." when it is gone.
 std::string unix_current_directory();

@@ -46,6 +46,8 @@ void collect_exit_code(ProcessHandle &process) {
         result = waitid(P_PID, static_cast<id_t>(process.pid), &info, WEXITED);
     } while (result != 0 && errno == EINTR);
     process.exit_code = result == 0 ? exit_code_of(info) : 0;
+    bool signalled = result == 0 && info.si_code != CLD_EXITED;
+    process.ending_signal = signalled ? info.si_status : 0;
     process.ended = true;
 }
 
@@ -96,8 +98,14 @@ ThreadHandle *new_thread_handle() {
 HANDLE adopt_process(ProcessHandle *record, const SpawnedChild &child) {
     int pidfd = child.pidfd >= 0 ? child.pidfd : pidfd_open(child.pid, 0);
     DWORD pidfd_error = pidfd >= 0 ? ERROR_SUCCESS : error_from_errno(errno);
-    *record = ProcessHandle{
-        {HandleKind::process, close_process}, child.pid, pidfd, pidfd_error, false, 0, child.hold};
+    *record = ProcessHandle{{HandleKind::process, close_process},
+                            child.pid,
+                            pidfd,
+                            pidfd_error,
+                            false,
+                            0,
+                            0,
+                            child.hold};
     return record;
 }
 

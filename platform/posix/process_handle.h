@@ -18,8 +18,9 @@ struct ProcessHandle : PosixHandle {
     int pidfd;         // -1 when the kernel gave none
     DWORD pidfd_error; // why there is none
     bool ended;
-    DWORD exit_code; // valid once `ended`
-    ChildHold hold;  // a child held until a job watches it or it is waited for
+    DWORD exit_code;   // valid once `ended`
+    int ending_signal; // the signal that ended it, or 0
+    ChildHold hold;    // a child held until a job watches it or it is waited for
 };
 
 // The main thread of a process; on Linux its id is the pid.

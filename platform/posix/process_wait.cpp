@@ -1,5 +1,6 @@
 // Linux backend: WaitForSingleObject, GetExitCodeProcess and
 // TerminateProcess on process handles.
+#include "platform/posix/exit.h"
 #include "platform/posix/process_handle.h"
 
 #include <signal.h>
@@ -23,7 +24,16 @@ BOOL GetExitCodeProcess(HANDLE handle, LPDWORD exit_code) {
     if (process == nullptr) {
         return FALSE;
     }
-    *exit_code = wait_for_process(*process, 0) ? process->exit_code : STILL_ACTIVE;
+    if (!wait_for_process(*process, 0)) {
+        *exit_code = STILL_ACTIVE;
+        return TRUE;
+    }
+    *exit_code = process->exit_code;
+    // The user's Ctrl+C or Ctrl+\ ended the child: a command that passes its
+    // code on ends by the same signal, so that a calling shell stops too.
+    if (process->ending_signal == SIGINT || process->ending_signal == SIGQUIT) {
+        relay_signal_at_exit(process->ending_signal);
+    }
     return TRUE;
 }
 

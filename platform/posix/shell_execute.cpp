@@ -3,6 +3,7 @@
 #include "platform/posix/paths.h"
 #include "platform/posix/process_handle.h"
 #include "platform/posix/shell_desktop.h"
+#include "platform/posix/shell_interpreter.h"
 #include "platform/posix/shell_program.h"
 #include "platform/posix/shell_target.h"
 #include "platform/posix/utf.h"
@@ -50,9 +51,26 @@ bool working_directory(const WCHAR *given, std::string &directory) {
     return true;
 }
 
+// Where the interpreter of the default target runs: in a terminal window
+// of its own when one can be opened, else in the caller's terminal, in the
+// command's own process group, so that it reads the terminal in the
+// foreground; `shares_terminal` tells which.
+DWORD open_interpreter(const ShellTarget &target, const SHELLEXECUTEINFOW &exec_info,
+                       const std::string &directory, bool waitable, SpawnedChild *child,
+                       bool &shares_terminal) {
+    std::optional<std::vector<std::string>> window;
+    if ((exec_info.fMask & SEE_MASK_NO_CONSOLE) == 0) {
+        window = terminal_window_command(target.location);
+    }
+    shares_terminal = !window;
+    std::vector<std::string> command = window ? *window : std::vector<std::string>{target.location};
+    return start_program(command, exec_info.lpParameters, directory, !shares_terminal, waitable,
+                         child);
+}
+
 // Opens the file; 0 or the shell's error number. The child, if any, goes
 // to `child`.
-DWORD open_file(const SHELLEXECUTEINFOW &exec_info, SpawnedChild *child) {
+DWORD open_file(const SHELLEXECUTEINFOW &exec_info, SpawnedChild *child, bool &shares_terminal) {
     if (!is_open_verb(exec_info.lpVerb)) {
         return SE_ERR_NOASSOC;
     }
@@ -65,10 +83,17 @@ DWORD open_file(const SHELLEXECUTEINFOW &exec_info, SpawnedChild *child) {
     if (target.error != 0) {
         return target.error;
     }
-    bool by_class = (exec_info.fMask & SEE_MASK_CLASSNAME) != 0;
     bool waitable = (exec_info.fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
+    if (target.kind == ShellTargetKind::interpreter) {
+        return open_interpreter(target, exec_info, directory, waitable, child, shares_terminal);
+    }
+    bool by_class = (exec_info.fMask & SEE_MASK_CLASSNAME) != 0;
     if (target.kind == ShellTargetKind::program && !by_class) {
-        return start_program(target.location, exec_info.lpParameters, directory, waitable, child);
+        // As a console program that the shell opens gets a console of its
+        // own, unless the caller's is asked for.
+        bool new_session = (exec_info.fMask & SEE_MASK_NO_CONSOLE) == 0;
+        return start_program({target.location}, exec_info.lpParameters, directory, new_session,
+                             waitable, child);
     }
     // A desktop application takes files, not a parameter string.
     std::string entry;
@@ -78,18 +103,34 @@ DWORD open_file(const SHELLEXECUTEINFOW &exec_info, SpawnedChild *child) {
     return open_in_application(target, entry, directory, waitable, &child->pid);
 }
 
+// An interpreter in the caller's terminal must never run on behind the
+// command, in the background of that terminal: the command waits for it,
+// ignoring Ctrl+C as it does in any wait, and ends with its code.
+[[noreturn]] void wait_in_terminal(HANDLE process) {
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    DWORD exit_code = 1;
+    WaitForSingleObject(process, INFINITE);
+    GetExitCodeProcess(process, &exit_code);
+    ExitProcess(exit_code);
+}
+
 } // namespace
 
-// SEE_MASK_FLAG_NO_UI, SEE_MASK_FLAG_DDEWAIT, SEE_MASK_NO_CONSOLE, nShow
-// and hwnd have no meaning here: there are no dialogs, no DDE, no console
-// windows and no window states to choose.
+// SEE_MASK_FLAG_NO_UI, SEE_MASK_FLAG_DDEWAIT, nShow and hwnd have no
+// meaning here: there are no dialogs, no DDE and no window states to
+// choose. Without SEE_MASK_NOCLOSEPROCESS an interpreter that shares the
+// caller's terminal is waited for here, and the process ends with its code.
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {
     // The handle's record is made before anything starts, so that a child
     // is never started without it.
     bool waitable = (exec_info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
-    ProcessHandle *record = waitable ? new_process_handle() : nullptr;
+    ProcessHandle *record = new_process_handle();
     SpawnedChild child;
-    DWORD error = waitable && record == nullptr ? SE_ERR_OOM : open_file(*exec_info, &child);
+    bool shares_terminal = false;
+    DWORD error = record == nullptr ? SE_ERR_OOM : open_file(*exec_info, &child, shares_terminal);
+    if (error == 0 && shares_terminal && !waitable) {
+        wait_in_terminal(adopt_process(record, child));
+    }
     bool keep_process = error == 0 && child.pid != 0 && waitable;
     exec_info->hProcess = keep_process ? adopt_process(record, child) : nullptr;
     if (!keep_process) {

@@ -1,7 +1,7 @@
 // Linux backend: the shell's "open" of an executable file, started directly.
 #include "platform/posix/shell_program.h"
 
-#include "platform/posix/command_line.h"
+#include "platform/command_line.h"
 #include "platform/posix/script_interpreter.h"
 #include "platform/posix/spawn.h"
 #include "platform/posix/utf.h"
@@ -52,9 +52,10 @@ bool changes_identity(const std::string &program) {
 
 } // namespace
 
-DWORD start_program(const std::string &program, const WCHAR *parameters,
-                    const std::string &directory, bool waitable, SpawnedChild *child) {
-    std::vector<std::string> arguments{program};
+DWORD start_program(std::vector<std::string> arguments, const WCHAR *parameters,
+                    const std::string &directory, bool new_session, bool waitable,
+                    SpawnedChild *child) {
+    const std::string program = arguments[0];
     if (parameters != nullptr) {
         for (const WideString &argument : split_parameters(parameters)) {
             arguments.push_back(bytes_from_utf16(argument));
@@ -72,7 +73,7 @@ DWORD start_program(const std::string &program, const WCHAR *parameters,
                          argv.data(),
                          folder,
                          true,
-                         false,
+                         new_session,
                          {},
                          waitable,
                          waitable,

@@ -5,10 +5,14 @@
 #include "platform/windows_api.h"
 
 #include <string>
+#include <vector>
 
-// Starts `program` without any shell, with `parameters` (may be null) split
-// back into its arguments, in `directory` (empty: the current one). A
-// `waitable` child dies with this process until a job watches it. Returns 0
-// and the child in `child`, or the shell's error number.
-DWORD start_program(const std::string &program, const WCHAR *parameters,
-                    const std::string &directory, bool waitable, SpawnedChild *child);
+// Starts `arguments`[0] without any shell, with `arguments` and then
+// `parameters` (may be null) split back into arguments, in `directory`
+// (empty: the current one); with `new_session` in a session and process
+// group of its own. A `waitable` child dies with this process until a job
+// watches it. Returns 0 and the child in `child`, or the shell's error
+// number.
+DWORD start_program(std::vector<std::string> arguments, const WCHAR *parameters,
+                    const std::string &directory, bool new_session, bool waitable,
+                    SpawnedChild *child);

@@ -24,10 +24,10 @@ bool is_scheme_letter(WCHAR unit, bool first) {
     return alpha || (!first && other);
 }
 
-// The lower-case scheme of "scheme://...". One letter is a drive, not a
-// scheme.
+// The lower-case scheme of "scheme:...": a letter, then letters, digits,
+// '+', '-' or '.'. One letter is a drive, not a scheme.
 std::optional<std::string> url_scheme(WideView file) {
-    std::size_t end = file.find(WIDE_LITERAL("://"));
+    std::size_t end = file.find(WCHAR(':'));
     if (end == WideView::npos || end < 2) {
         return std::nullopt;
     }
@@ -49,12 +49,22 @@ int hex_value(char digit) {
     return digit >= 'a' && digit <= 'f' ? digit - 'a' + 10 : -1;
 }
 
-// The local path of a file URL: file:///a%20b is /a b. Nothing for another
-// host, which this system cannot reach.
+// The path of a file URL with its escapes decoded: file:///a%20b and
+// file:/a%20b are /a b. An empty string for another host, which this
+// system cannot reach; nothing for a URL that names no file at all.
 std::optional<std::string> file_url_path(const std::string &url) {
-    std::size_t path_start = url.find('/', 7);
-    std::string host = url.substr(7, path_start == std::string::npos ? path_start : path_start - 7);
-    if (path_start == std::string::npos || (!host.empty() && host != "localhost")) {
+    std::size_t path_start = 5;
+    if (url.compare(5, 2, "//") == 0) {
+        path_start = url.find('/', 7);
+        if (path_start == std::string::npos) {
+            return std::nullopt;
+        }
+        std::string host = url.substr(7, path_start - 7);
+        if (!host.empty() && host != "localhost") {
+            return std::string();
+        }
+    }
+    if (url.compare(path_start, 1, "/") != 0) {
         return std::nullopt;
     }
     std::string path;
@@ -67,6 +77,10 @@ std::optional<std::string> file_url_path(const std::string &url) {
         } else {
             path += url[i];
         }
+    }
+    // No file name holds a NUL: what follows it must not be cut off.
+    if (path.find('\0') != std::string::npos) {
+        return std::nullopt;
     }
     return path;
 }
@@ -97,24 +111,6 @@ DWORD open_error(const std::string &path) {
     default:
         return SE_ERR_FNF;
     }
-}
-
-// A program of that name in a directory of the Unix PATH; an empty entry
-// is the current directory.
-std::optional<std::string> program_on_path(const std::string &name) {
-    const char *value = std::getenv("PATH");
-    std::string list = value == nullptr ? std::string() : std::string(value);
-    std::size_t start = 0;
-    while (value != nullptr && start <= list.size()) {
-        std::size_t end = list.find(':', start);
-        std::string entry = list.substr(start, end == std::string::npos ? end : end - start);
-        std::string candidate = absolute_path(name, entry);
-        if (is_program(candidate)) {
-            return candidate;
-        }
-        start = end == std::string::npos ? list.size() + 1 : end + 1;
-    }
-    return std::nullopt;
 }
 
 // "cmd.exe", the default target, in any letter case.
@@ -154,19 +150,29 @@ ShellTarget classify_path(const std::string &path, const std::string &directory,
     return {ShellTargetKind::document, absolute, {}, error};
 }
 
+// A file URL names a local file or none; a URL of another kind opens in
+// the handler for its scheme.
+ShellTarget classify_url(WideView file, const std::string &scheme, const std::string &directory) {
+    std::string url = bytes_from_utf16(file);
+    if (scheme != "file") {
+        return {ShellTargetKind::url, url, scheme, 0};
+    }
+    std::optional<std::string> path = file_url_path(url);
+    if (!path) {
+        return {ShellTargetKind::document, url, {}, ERROR_INVALID_NAME};
+    }
+    return path->empty() ? ShellTarget{ShellTargetKind::document, url, {}, SE_ERR_PNF}
+                         : classify_path(*path, directory, false);
+}
+
 } // namespace
 
 ShellTarget classify_target(WideView file, const std::string &directory) {
-    if (std::optional<std::string> scheme = url_scheme(file)) {
-        std::string url = bytes_from_utf16(file);
-        if (*scheme != "file") {
-            return {ShellTargetKind::url, url, *scheme, 0};
-        }
-        std::optional<std::string> path = file_url_path(url);
-        return path ? classify_path(*path, directory, false)
-                    : ShellTarget{ShellTargetKind::document, url, {}, SE_ERR_PNF};
-    }
     std::optional<std::string> path = unix_path_of(file);
+    std::optional<std::string> scheme = url_scheme(file);
+    if (scheme && (!path || path->empty() || open_error(absolute_path(*path, directory)) != 0)) {
+        return classify_url(file, *scheme, directory);
+    }
     if (!path) {
         return {ShellTargetKind::document, bytes_from_utf16(file), {}, SE_ERR_PNF};
     }
@@ -176,7 +182,23 @@ ShellTarget classify_target(WideView file, const std::string &directory) {
     bool bare = file.find_first_of(WIDE_LITERAL("/\\:")) == WideView::npos;
     ShellTarget target = classify_path(*path, directory, bare);
     if (target.error == SE_ERR_FNF && names_command_interpreter(file)) {
-        return {ShellTargetKind::program, user_shell(), {}, 0};
+        return {ShellTargetKind::interpreter, user_shell(), {}, 0};
     }
     return target;
+}
+
+std::optional<std::string> program_on_path(const std::string &name) {
+    const char *value = std::getenv("PATH");
+    std::string list = value == nullptr ? std::string() : std::string(value);
+    std::size_t start = 0;
+    while (value != nullptr && start <= list.size()) {
+        std::size_t end = list.find(':', start);
+        std::string entry = list.substr(start, end == std::string::npos ? end : end - start);
+        std::string candidate = absolute_path(name, entry);
+        if (is_program(candidate)) {
+            return candidate;
+        }
+        start = end == std::string::npos ? list.size() + 1 : end + 1;
+    }
+    return std::nullopt;
 }

@@ -3,9 +3,12 @@
 
 #include "platform/wide_text.h"
 
+#include <optional>
 #include <string>
 
-enum class ShellTargetKind { program, document, url };
+// The interpreter is the user's shell standing in for the command
+// interpreter of the default target.
+enum class ShellTargetKind { program, document, url, interpreter };
 
 struct ShellTarget {
     ShellTargetKind kind;
@@ -16,5 +19,11 @@ struct ShellTarget {
 
 // Classifies `file`, a Windows path or a URL. A relative path is taken from
 // `directory` (a Unix path; empty: the current directory); a bare name that
-// is not there is looked for as a program on the Unix PATH.
+// is not there is looked for as a program on the Unix PATH. A name that
+// begins with a scheme ("mailto:", "https:") is a URL unless a file has
+// that name.
 ShellTarget classify_target(WideView file, const std::string &directory);
+
+// A program of that name in a directory of the Unix PATH; an empty entry
+// is the current directory.
+std::optional<std::string> program_on_path(const std::string &name);

@@ -3,9 +3,9 @@
 // Windows runtime's rules; no shell ever reads the command line.
 #include "platform/posix/spawn.h"
 
+#include "platform/command_line.h"
 #include "platform/posix/attributes.h"
 #include "platform/posix/binary_type.h"
-#include "platform/posix/command_line.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/priority.h"
 #include "platform/posix/process_error.h"
@@ -33,13 +33,45 @@ DWORD fail_count(DWORD error) {
     return static_cast<DWORD>(-1);
 }
 
+// The length of `"application_name"` at the start of `command_line`, when
+// a blank or the end follows it; 0 otherwise.
+std::size_t quoted_name_length(WideView application_name, WideView command_line) {
+    std::size_t length = application_name.size() + 2;
+    if (command_line.size() < length || command_line[0] != WCHAR('"') ||
+        command_line.substr(1, application_name.size()) != application_name ||
+        command_line[length - 1] != WCHAR('"')) {
+        return 0;
+    }
+    bool blank_follows = command_line.size() == length || command_line[length] == WCHAR(' ') ||
+                         command_line[length] == WCHAR('\t');
+    return blank_follows ? length : 0;
+}
+
+// The program name and the arguments of the command line. A command line
+// that begins with the application name in quotes names it whole, even
+// when the name holds a quote of its own, which splitting would take as
+// the end of the name: "a"b" x gives a"b and x.
+std::vector<WideString> split_program_line(LPCWSTR application_name, LPCWSTR command_line) {
+    if (command_line == nullptr) {
+        return {application_name};
+    }
+    std::size_t name_length =
+        application_name == nullptr ? 0 : quoted_name_length(application_name, command_line);
+    if (name_length == 0) {
+        return split_command_line(command_line);
+    }
+    std::vector<WideString> wide{application_name};
+    for (WideString &argument : split_parameters(command_line + name_length)) {
+        wide.push_back(std::move(argument));
+    }
+    return wide;
+}
+
 // The child's argv. The program name, which names the program as a Windows
 // path, becomes its Unix path, so that programs that read argv[0] find
 // themselves.
 std::vector<std::string> child_arguments(LPCWSTR application_name, LPCWSTR command_line) {
-    std::vector<WideString> wide = command_line != nullptr
-                                       ? split_command_line(command_line)
-                                       : std::vector<WideString>{application_name};
+    std::vector<WideString> wide = split_program_line(application_name, command_line);
     std::vector<std::string> arguments;
     for (const WideString &argument : wide) {
         arguments.push_back(bytes_from_utf16(argument));

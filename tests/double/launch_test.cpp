@@ -196,10 +196,12 @@ TEST_F(Launch, AJobThatCannotGuardTheChildIsARefusal) {
         EXPECT_EQ(run_direct(), 1U) << c.name;
         std::vector<std::string> calls = recording.calls;
         // Without the pieces of the message.
-        calls.erase(
-            std::remove_if(calls.begin(), calls.end(),
-                           [](const std::string &call) { return call.rfind("Write", 0) == 0; }),
-            calls.end());
+        calls.erase(std::remove_if(calls.begin(), calls.end(),
+                                   [](const std::string &call) {
+                                       return call.rfind("Write", 0) == 0 ||
+                                              call == "FormatMessageW";
+                                   }),
+                    calls.end());
         std::vector<std::string> expected = c.calls;
         expected.push_back("ExitProcess");
         EXPECT_EQ(calls, expected) << c.name;

@@ -25,7 +25,8 @@ BOOL __real_InitializeProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list,
 BOOL __real_UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags,
                                       DWORD_PTR attribute, PVOID value, SIZE_T size,
                                       PVOID previous_value, PSIZE_T return_size);
-BOOL __real_ShellExecuteExW(SHELLEXECUTEINFOW *exec_info);
+DWORD __real_FormatMessageW(DWORD flags, LPCVOID source, DWORD message_id, DWORD language_id,
+                            LPWSTR buffer, DWORD size, void *arguments);
 
 BOOL __wrap_GetBinaryTypeW(LPCWSTR application_name, LPDWORD binary_type) {
     recording.calls.push_back("GetBinaryTypeW");
@@ -42,6 +43,10 @@ BOOL __wrap_UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD f
                                       DWORD_PTR attribute, PVOID value, SIZE_T size,
                                       PVOID previous_value, PSIZE_T return_size) {
     recording.calls.push_back("UpdateProcThreadAttribute");
+    if (!recording.update_attribute_result) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
     return __real_UpdateProcThreadAttribute(list, flags, attribute, value, size, previous_value,
                                             return_size);
 }
@@ -98,7 +103,43 @@ BOOL __wrap_TerminateProcess(HANDLE process, UINT /*exit_code*/) {
 
 BOOL __wrap_ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {
     recording.calls.push_back("ShellExecuteExW");
-    return __real_ShellExecuteExW(exec_info);
+    recording.shell_files.push_back(exec_info->lpFile);
+    recording.shell_parameters.push_back(exec_info->lpParameters);
+    exec_info->hInstApp = reinterpret_cast<HINSTANCE>(
+        static_cast<ULONG_PTR>(recording.shell_result ? 42 : recording.shell_number));
+    return recording.shell_result;
+}
+
+HRESULT __wrap_CoInitializeEx(LPVOID /*reserved*/, DWORD co_init) {
+    recording.calls.push_back("CoInitializeEx");
+    recording.co_init_flags = co_init;
+    return S_OK;
+}
+
+UINT __wrap_GetSystemDirectoryW(LPWSTR buffer, UINT size) {
+    recording.calls.push_back("GetSystemDirectoryW");
+    const std::u16string directory = u"C:\\Windows\\system32";
+    if (buffer == nullptr || size <= directory.size()) {
+        return static_cast<UINT>(directory.size() + 1);
+    }
+    directory.copy(buffer, directory.size());
+    buffer[directory.size()] = 0;
+    return static_cast<UINT>(directory.size());
+}
+
+// Reads every insert that a system text may name, so that a shorter array
+// would be read past.
+DWORD __wrap_FormatMessageW(DWORD flags, LPCVOID source, DWORD message_id, DWORD language_id,
+                            LPWSTR buffer, DWORD size, void *arguments) {
+    recording.calls.push_back("FormatMessageW");
+    if ((flags & FORMAT_MESSAGE_ARGUMENT_ARRAY) != 0) {
+        const auto *inserts = static_cast<const DWORD_PTR *>(arguments);
+        recording.inserts.clear();
+        for (int i = 0; i < 99; ++i) {
+            recording.inserts.emplace_back(reinterpret_cast<const WCHAR *>(inserts[i]));
+        }
+    }
+    return __real_FormatMessageW(flags, source, message_id, language_id, buffer, size, arguments);
 }
 
 BOOL __wrap_SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
@@ -173,5 +214,6 @@ BOOL __wrap_WriteFile(HANDLE /*file*/, LPCVOID buffer, DWORD bytes_to_write, LPD
 // The command never frees what lives until its end; here the process goes
 // on after each simulated end, so those blocks are lost on purpose.
 extern "C" const char *__lsan_default_suppressions() {
-    return "leak:compose_command_line\nleak:machine_attribute_list\n";
+    return "leak:compose_command_line\nleak:machine_attribute_list\nleak:interpreter_path\n"
+           "leak:interpreter_parameters\nleak:build_parameters\nleak:retry_with_suffixes\n";
 }

@@ -1,7 +1,8 @@
-// The recording double: every wrapped service records its call. The launch
-// and job services are faked; the others call the real backend, except
-// that output is captured and ExitProcess throws, so that a test regains
-// control where the command would end.
+// The recording double: every wrapped service records its call. The launch,
+// shell and job services are faked, and so is the system directory (that
+// of Windows); the others call the real backend, except that output is
+// captured and ExitProcess throws, so that a test regains control where the
+// command would end.
 #pragma once
 
 #include "platform/windows_api.h"
@@ -41,6 +42,8 @@ struct Recording {
     WORD show_window = 0;
     std::optional<std::u16string> title;
     std::vector<RecordedAttribute> attributes;
+    // A platform that does not know the attribute refuses it.
+    BOOL update_attribute_result = TRUE;
     BOOL create_process_result = TRUE;
     DWORD create_process_error = ERROR_SUCCESS;
 
@@ -66,6 +69,18 @@ struct Recording {
     HANDLE waited_handle = nullptr;
     DWORD waited_ms = 0;
     DWORD child_exit_code = 0;
+
+    // The shell route: COM's flags, then each open's file and parameters;
+    // the fake shell answers every open with `shell_result`, and a failure
+    // with `shell_number` in hInstApp.
+    DWORD co_init_flags = 0;
+    std::vector<std::u16string> shell_files;
+    std::vector<std::u16string> shell_parameters;
+    BOOL shell_result = TRUE;
+    DWORD shell_number = 0;
+
+    // The inserts of the system text, all 99 read.
+    std::vector<std::u16string> inserts;
 
     std::string output; // the bytes written to any file
 };

@@ -134,16 +134,30 @@ TEST_F(DirectRoute, TheChildInheritsTheEnvironmentUnchanged) {
     EXPECT_EQ(probe_env(received, "TOVIK_TEST_VALUE"), "a\xff=b");
 }
 
-// With no desktop application for them, the shell route fails.
-TEST_F(DirectRoute, AFolderAndAnImageWithoutExecutePermissionAreNotStarted) {
+// With no desktop application for it, the shell route fails for a folder.
+TEST_F(DirectRoute, AFolderIsNotStarted) {
+    RunResult result = run_tovik({windows_form(root)}, options);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out.rfind(LAUNCH_FAILED, 0), 0U) << result.out;
+    EXPECT_FALSE(file_exists(report));
+}
+
+// An image without execute permission is still an image: starting it is
+// denied, by every name that reaches it.
+TEST_F(DirectRoute, AnImageWithoutExecutePermissionIsDenied) {
     std::string unexecutable = root + "/unexecutable";
     std::filesystem::copy_file(PROBE_BINARY, unexecutable);
     chmod(unexecutable.c_str(), 0644);
-    for (const std::string &file : {root, unexecutable}) {
-        RunResult result = run_tovik({windows_form(file)}, options);
-        EXPECT_EQ(result.exit_code, 1) << file;
-        EXPECT_EQ(result.out.rfind(LAUNCH_FAILED, 0), 0U) << result.out;
-        EXPECT_FALSE(file_exists(report)) << file;
+    options.set_env["PATH"] = root;
+    for (const Arguments &arguments :
+         {Arguments{windows_form(unexecutable)}, Arguments{"/unix", unexecutable},
+          Arguments{"unexecutable"}}) {
+        RunResult result = run_tovik(arguments, options);
+        EXPECT_EQ(result.exit_code, 1) << arguments.back();
+        EXPECT_EQ(result.out,
+                  LAUNCH_FAILED + "Access to " + windows_form(unexecutable) + " is denied.\n")
+            << arguments.back();
+        EXPECT_FALSE(file_exists(report)) << arguments.back();
     }
 }
 
@@ -188,7 +202,7 @@ TEST_F(DirectRoute, ARelativeProgramIsTheOneInTheCommandsDirectory) {
     options.cwd = root;
     ProbeReport received = launch({"/d", folder, "prog", "a"});
     EXPECT_EQ(received.cwd, folder);
-    EXPECT_EQ(received.args, (Arguments{"prog", "a"}));
+    EXPECT_EQ(received.args, (Arguments{root + "/prog", "a"}));
     EXPECT_FALSE(file_exists(folder + "/prog.ran"));
 }
 

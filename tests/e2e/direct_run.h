@@ -72,3 +72,15 @@ inline bool has_two_children(long pid) {
     }
     return count == 2;
 }
+
+// Whether `pid` ignores SIGINT, as the command does once it waits.
+inline bool ignores_sigint(long pid) {
+    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigIgn:", 0) == 0) {
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0;
+        }
+    }
+    return false;
+}

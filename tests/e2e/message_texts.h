@@ -1,5 +1,6 @@
-// The texts of the built-in message table, and one locale for each of its
-// languages, for tests that compare what the command prints.
+// The texts of the built-in message table and system texts, and one locale
+// for each of their languages, for tests that compare what the command
+// prints.
 #pragma once
 
 #include "platform/posix/message_table.h"
@@ -25,12 +26,24 @@ inline constexpr LocaleLangid LOCALES_OF_EVERY_TABLE[] = {
     {"pt_PT.UTF-8", 0x0816}, {"ast_ES.UTF-8", 0x8018},
 };
 
-// The text of message `id` in the table `langid`; empty when it has none.
-inline std::u16string table_text(WORD langid, UINT id) {
-    for (std::size_t i = 0; i < message_table_size; ++i) {
-        if (message_table[i].langid == langid && message_table[i].id == id) {
-            return message_table[i].text;
+// The text of `id` in the table `langid` itself, with no fallback; empty
+// when it has none.
+inline std::u16string own_text(std::span<const TableEntry> table, WORD langid, DWORD id) {
+    for (const TableEntry &entry : table) {
+        if (entry.langid == langid && entry.id == id) {
+            return {table_texts + entry.offset, entry.length};
         }
     }
     return {};
+}
+
+// The text of message `id` in the table `langid`; empty when it has none.
+inline std::u16string table_text(WORD langid, UINT id) {
+    return own_text(std::span(message_table, message_table_size), langid, id);
+}
+
+// The system text of `error` in the table `langid`, its inserts as
+// written; empty when it has none.
+inline std::u16string table_system_text(WORD langid, DWORD error) {
+    return own_text(std::span(system_text_table, system_text_table_size), langid, error);
 }

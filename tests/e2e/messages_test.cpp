@@ -1,5 +1,9 @@
 // What the built command prints for its user, in every language of the
 // message table, on a pipe and on a terminal.
+#include "platform/posix/format_message.h"
+#include "platform/posix/locale_language.h"
+#include "platform/posix/utf.h"
+#include "tests/e2e/desktop.h"
 #include "tests/e2e/message_texts.h"
 #include "tests/e2e/terminal.h"
 #include "tests/support/run.h"
@@ -17,25 +21,20 @@ namespace {
 
 const char *const MISSING_PROGRAM = "tovik_no_such_program";
 
-RunOptions in_locale(const char *locale) {
+RunOptions in_locale(const char *locale, const std::string &cwd = make_temp_dir()) {
     RunOptions options;
     options.set_env["LANG"] = locale;
     options.unset_env = {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "ZAROZAZUD"};
-    options.cwd = make_temp_dir();
+    options.cwd = cwd;
     return options;
 }
 
-// The system text that the command shows for `error` and `file`.
-std::string system_text_of(DWORD error, const std::u16string &file) {
-    LPWSTR text = nullptr;
-    DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(file.c_str())};
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                                  nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, inserts);
-    EXPECT_NE(length, 0u) << error;
-    std::string bytes = length != 0 ? utf8_of(text) : "";
-    LocalFree(text);
-    return bytes;
+// The reason after ": " that the command shows in the table `langid` for
+// `error` and `file`, from the generated table itself.
+std::string reason_in(WORD langid, DWORD error, const std::string &file) {
+    std::u16string text = table_system_text(langid, error);
+    EXPECT_NE(text, u"") << langid << " " << error;
+    return bytes_from_utf16(expand_first_insert(text, utf16_from_bytes(file).c_str()));
 }
 
 TEST(Messages, FailedLaunchInEnglish) {
@@ -106,13 +105,45 @@ TEST(Messages, UsageInEveryLanguage) {
     }
 }
 
-TEST(Messages, FailedLaunchInEveryLanguage) {
-    std::string tail = ": " + system_text_of(ERROR_FILE_NOT_FOUND, u"tovik_no_such_program") + "\n";
+// Each failure a user meets most, on both routes, in every language: the
+// message and the reason come from the same table, and the reason is the
+// English one exactly where the message is.
+TEST(Messages, FailuresInEveryLanguage) {
+    std::string root = make_temp_dir();
+    install_desktop(root, {}, {});
+    write_file(root + "/doc.orphan", "text\n");
+    // A script whose interpreter is a directory cannot be executed.
+    write_file(root + "/no-interpreter", "#!" + root + "\n", 0755);
+    struct Case {
+        std::string target;
+        DWORD error;
+        std::string insert;
+    };
+    const Case cases[] = {
+        {MISSING_PROGRAM, ERROR_FILE_NOT_FOUND, MISSING_PROGRAM},
+        {"no_such_dir/prog", ERROR_PATH_NOT_FOUND, "no_such_dir/prog"},
+        // Found in the current directory by the empty suffix piece.
+        {"no-interpreter", ERROR_ACCESS_DENIED, windows_form(root + "/no-interpreter")},
+        {"doc.orphan", ERROR_NO_ASSOCIATION, windows_form(root + "/doc.orphan")},
+    };
+    const std::string english_103 = utf8_of(table_text(LANGID_ENGLISH_US, 103));
     for (const LocaleLangid &row : LOCALES_OF_EVERY_TABLE) {
-        RunResult run = run_tovik({MISSING_PROGRAM}, in_locale(row.locale));
-        EXPECT_EQ(run.exit_code, 1) << row.locale;
-        EXPECT_EQ(run.out, utf8_of(table_text(row.langid, 103)) + tail) << row.locale;
+        RunOptions options = in_locale(row.locale, root);
+        use_desktop_below(root, options);
+        const std::string message = utf8_of(table_text(row.langid, 103));
+        for (const Case &failure : cases) {
+            RunResult run = run_tovik({failure.target}, options);
+            std::string reason = reason_in(row.langid, failure.error, failure.insert);
+            std::string english = reason_in(LANGID_ENGLISH_US, failure.error, failure.insert);
+            std::string where = std::string(row.locale) + " " + failure.target;
+            EXPECT_EQ(run.exit_code, 1) << where;
+            EXPECT_EQ(run.out, message + ": " + reason + "\n") << where;
+            EXPECT_TRUE(run.out.ends_with("\n") && !run.out.ends_with("\n\n")) << where;
+            EXPECT_EQ(reason == english, message == english_103) << where;
+            EXPECT_EQ(run.err, "") << where;
+        }
     }
+    std::filesystem::remove_all(root);
 }
 
 TEST(Messages, LocaleVariablesInOrder) {
@@ -182,7 +213,7 @@ TEST(Messages, OnATerminalTheSameBytes) {
     }
     EXPECT_EQ(run_on_terminal({MISSING_PROGRAM}, "de_DE.UTF-8"),
               utf8_of(table_text(0x0007, 103)) + ": " +
-                  system_text_of(ERROR_FILE_NOT_FOUND, u"tovik_no_such_program") + "\n");
+                  reason_in(0x0007, ERROR_FILE_NOT_FOUND, MISSING_PROGRAM) + "\n");
 }
 
 } // namespace

@@ -38,16 +38,17 @@ class Search : public testing::Test {
     }
 
     // The program that was started and its route: its argv[0] when the
-    // direct route started it in a session of its own (a new console),
-    // "shell: " and argv[0] when the shell route did, empty when none was.
-    std::string started(const std::vector<std::string> &arguments) {
+    // direct route started it at the priority asked for, "shell: " and
+    // argv[0] when the shell route did, empty when none was.
+    std::string started(std::vector<std::string> arguments) {
         fs::remove(report);
+        arguments.insert(arguments.begin(), "/low");
         RunResult result = run_tovik(arguments, options);
         if (result.exit_code != 0 || !wait_for_file(report, 5000)) {
             return "";
         }
         ProbeReport probe = read_probe_report(report);
-        return (probe.sid == probe.pid ? "" : "shell: ") + probe.args.at(0);
+        return (probe.nice == 19 ? "" : "shell: ") + probe.args.at(0);
     }
 };
 
@@ -63,14 +64,18 @@ TEST_F(Search, TheCurrentDirectoryComesFirst) {
     EXPECT_EQ(started({"tool"}), root + "/work/tool");
 }
 
-// With the default suffixes a name without one is not found; tried as
-// typed, it then reaches the shell route.
+// Unset, the suffix list is the system's with an empty piece last: a file
+// with a suffix still wins, and a dotless program is found as it is and
+// takes the direct route. A list the user sets is used as it is: without
+// the empty piece the name is tried as typed on the shell route.
 TEST_F(Search, TheSuffixListDecides) {
     options.unset_env.push_back("PATHEXT");
     options.set_env.erase("PATHEXT");
+    EXPECT_EQ(started({"tool"}), root + "/other/tool");
+    fs::copy_file(PROBE_BINARY, root + "/other/tool.exe");
+    EXPECT_EQ(started({"tool"}), root + "/other/tool.exe");
+    options.set_env["PATHEXT"] = ".com";
     EXPECT_EQ(started({"tool"}), "shell: " + root + "/other/tool");
-    fs::copy_file(PROBE_BINARY, root + "/other/prog.exe");
-    EXPECT_EQ(started({"prog"}), root + "/other/prog.exe");
 }
 
 TEST_F(Search, ANameWithAFolderIsLookedForThereOnly) {

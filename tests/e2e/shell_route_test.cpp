@@ -25,10 +25,15 @@ class ShellRoute : public ::testing::Test {
         install_desktop(root,
                         {{"tovik-probe", probe + " %f", "text/plain;inode/directory;"},
                          {"tovik-url", probe + " --url %u", "x-scheme-handler/tovikprobe;"},
-                         {"tovik-class", probe + " --class %f", ""}},
+                         {"tovik-class", probe + " --class %f", ""},
+                         {"tovik-mail", probe + " --mail %u",
+                          "x-scheme-handler/mailto;x-scheme-handler/magnet;"}},
                         {"text/plain=tovik-probe.desktop", "inode/directory=tovik-probe.desktop",
-                         "x-scheme-handler/tovikprobe=tovik-url.desktop"});
+                         "x-scheme-handler/tovikprobe=tovik-url.desktop",
+                         "x-scheme-handler/mailto=tovik-mail.desktop",
+                         "x-scheme-handler/magnet=tovik-mail.desktop"});
         write_file(root + "/doc.txt", "text\n");
+        write_file(root + "/mail:to.txt", "text\n");
         write_file(root + "/doc.orphan", "text\n");
         options.cwd = root;
         options.set_env = {{"PROBE_REPORT", report}, {"LC_ALL", "C"}};
@@ -71,6 +76,11 @@ TEST_F(ShellRoute, ADocumentReachesTheDefaultHandlerAsOneAbsolutePath) {
         {"file://" + root + "/doc.txt", {root + "/doc.txt"}},
         {"folder", {root + "/folder"}},
         {"tovikprobe://a/b?c", {"--url", "tovikprobe://a/b?c"}},
+        // a scheme without "//" is a URL too, unless a file has that name
+        {"mailto:someone@example.org", {"--mail", "mailto:someone@example.org"}},
+        {"MailTo:someone@example.org", {"--mail", "MailTo:someone@example.org"}},
+        {"magnet:?xt=urn:btih:0123", {"--mail", "magnet:?xt=urn:btih:0123"}},
+        {"mail:to.txt", {root + "/mail:to.txt"}},
     };
     for (const Case &c : cases) {
         std::filesystem::remove(report);
@@ -168,6 +178,11 @@ TEST_F(ShellRoute, AFailedOpenNamesThePlainNameWithTheFirstError) {
          std::nullopt,
          "The path " + windows_form(root + "/doc.txt") + " cannot be found.\n"},
         {{"doc.orphan"}, ".txt", NO_ASSOCIATION + windows_form(root + "/doc.orphan") + OR_FAILED},
+        // a file URL whose name would be cut at a NUL, or that names no file
+        {{"file://" + root + "/doc.txt%00.orphan"},
+         std::nullopt,
+         "file://" + root + "/doc.txt%00.orphan is not a well-formed file name.\n"},
+        {{"file:doc.txt"}, std::nullopt, "file:doc.txt is not a well-formed file name.\n"},
     };
     for (const Case &c : cases) {
         RunOptions run = options;

@@ -77,21 +77,24 @@ class UnixName : public testing::Test {
     }
 };
 
-// Unix name -> the folder the program starts in and its arguments.
+// Unix name -> the name the program starts under, in its folder. A link
+// named last keeps its name, as programs that act on their own name need;
+// linked folders are resolved.
 TEST_F(UnixName, AProgramStartsDirectlyInItsOwnFolder) {
     fs::create_directories(root + "/links");
     fs::create_symlink(root + "/bin/tool", root + "/links/tool");
     fs::create_symlink(root + "/bin", root + "/bin-link");
     const std::pair<std::string, std::string> cases[] = {
-        {root + "/bin/tool", root + "/bin"},
-        {root + "/links/tool", root + "/bin"},
-        {root + "/bin-link/../bin/./tool", root + "/bin"},
+        {root + "/bin/tool", root + "/bin/tool"},
+        {root + "/links/tool", root + "/links/tool"},
+        {root + "/bin-link/tool", root + "/bin/tool"},
+        {root + "/bin-link/../bin/./tool", root + "/bin/tool"},
     };
-    for (const auto &[name, folder] : cases) {
+    for (const auto &[name, program] : cases) {
         fs::remove(report);
         ProbeReport probe = started({"/unix", name, "a b", "c"});
-        EXPECT_EQ(probe.cwd, folder) << name;
-        EXPECT_EQ(probe.args, (std::vector<std::string>{probe.args.at(0), "a b", "c"})) << name;
+        EXPECT_EQ(probe.cwd, fs::path(program).parent_path().string()) << name;
+        EXPECT_EQ(probe.args, (std::vector<std::string>{program, "a b", "c"})) << name;
     }
 }
 
@@ -105,9 +108,10 @@ TEST_F(UnixName, ALinkToALongerPathIsFollowedWhole) {
     std::string deep = root + "/" + std::string(120, 'd') + "/" + std::string(120, 'e');
     fs::create_directories(deep);
     fs::copy_file(PROBE_BINARY, deep + "/tool");
-    fs::create_symlink(deep + "/tool", root + "/l");
-    ProbeReport probe = started({"/unix", root + "/l"});
+    fs::create_symlink(deep, root + "/l");
+    ProbeReport probe = started({"/unix", root + "/l/tool"});
     EXPECT_EQ(probe.cwd, deep);
+    EXPECT_EQ(probe.args.at(0), deep + "/tool");
 }
 
 // Unix name -> what the desktop's handler receives and where it starts.

@@ -4,22 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <future>
 #include <sstream>
 
 namespace {
-
-bool ignores_sigint(long pid) {
-    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigIgn:", 0) == 0) {
-            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0;
-        }
-    }
-    return false;
-}
 
 class Wait : public ::testing::Test {
   protected:
@@ -77,6 +69,64 @@ TEST_F(Wait, TheChildsExitCodeSurvivesAStarterThatIgnoresSigchld) {
     }
 }
 
+// The wait status of the command started with `environment`, in `folder`,
+// with core dumps allowed as far as the hard limit lets them be.
+int wait_status_of(const std::vector<std::string> &arguments, std::vector<std::string> environment,
+                   const std::string &folder) {
+    std::vector<std::string> argv{TOVIK_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv_pointers;
+    for (std::string &argument : argv) {
+        argv_pointers.push_back(argument.data());
+    }
+    argv_pointers.push_back(nullptr);
+    std::vector<char *> environment_pointers;
+    for (std::string &variable : environment) {
+        environment_pointers.push_back(variable.data());
+    }
+    environment_pointers.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        rlimit core{};
+        getrlimit(RLIMIT_CORE, &core);
+        core.rlim_cur = core.rlim_max;
+        setrlimit(RLIMIT_CORE, &core);
+        if (chdir(folder.c_str()) == 0) {
+            execve(argv[0].c_str(), argv_pointers.data(), environment_pointers.data());
+        }
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// Ctrl+C and Ctrl+\ of the child end the command by the same signal, with
+// no core dump of its own; other signals give 128 + N as an exit code.
+TEST_F(Wait, AnInterruptedChildEndsTheCommandByItsSignal) {
+    struct Case {
+        int signal;
+        bool relayed;
+    };
+    const Case cases[] = {{SIGINT, true}, {SIGQUIT, true}, {SIGTERM, false}, {SIGABRT, false}};
+    for (const Case &c : cases) {
+        for (const char *console : {"/wait", "/b"}) {
+            int status = wait_status_of(
+                {"/wait", console, PROBE},
+                {"PROBE_REPORT=" + report, "PROBE_SIGNAL=" + std::to_string(c.signal), "LC_ALL=C"},
+                root);
+            if (c.relayed) {
+                ASSERT_TRUE(WIFSIGNALED(status)) << c.signal << console;
+                EXPECT_EQ(WTERMSIG(status), c.signal) << console;
+                EXPECT_FALSE(WCOREDUMP(status)) << c.signal << console;
+            } else {
+                ASSERT_TRUE(WIFEXITED(status)) << c.signal << console;
+                EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal) << console;
+            }
+        }
+    }
+}
+
 TEST_F(Wait, WithoutWaitTheCommandEndsWithZero) {
     options.set_env["PROBE_EXIT"] = "42";
     EXPECT_EQ(run_tovik({PROBE}, options).exit_code, 0);
@@ -92,8 +142,10 @@ TEST_F(Wait, CtrlCReachesAChildInTheGroupButNotTheCommand) {
     ASSERT_EQ(received.pgid, received.ppid);
     ASSERT_TRUE(becomes_true([&] { return ignores_sigint(received.ppid); }));
     kill(static_cast<pid_t>(-received.pgid), SIGINT);
-    // The command cannot have died of SIGINT: the code is the child's.
+    // The command ignored SIGINT while it waited; it ends by the child's
+    // signal only once the child has ended.
     EXPECT_EQ(run.get().exit_code, 128 + SIGINT);
+    EXPECT_TRUE(process_ended(received.pid));
 }
 
 TEST_F(Wait, CtrlCDoesNotReachAChildWithAConsoleOfItsOwn) {

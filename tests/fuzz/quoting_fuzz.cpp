@@ -1,6 +1,7 @@
 // Fuzzes the joining of arguments: the parameter string splits back into
-// the same list within its capacity, and the batch form leaves no operator
-// of the command interpreter outside double quotes.
+// the same list within its capacity, and the batch form follows the
+// published rule and leaves no operator of the command interpreter outside
+// double quotes.
 //
 // The input is read byte by byte, biased toward the units that quoting
 // cares about:
@@ -11,7 +12,8 @@
 // - any other byte is the unit of the same value.
 #include "launcher/batch_parameters.h"
 #include "launcher/parameters.h"
-#include "platform/posix/command_line.h"
+#include "platform/command_line.h"
+#include "tests/support/batch_rule.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -78,6 +80,16 @@ void check_batch_parameters(Arguments &arguments) {
     }
     constexpr WideView OPERATORS = WIDE_LITERAL("&|<>^()%!");
     LPWSTR parameters = join_batch_parameters(argument_vector(arguments).data());
+    WideString expected;
+    for (const WideString &argument : arguments) {
+        if (&argument != &arguments.front()) {
+            expected += WCHAR(' ');
+        }
+        append_published_batch_argument(argument, expected);
+    }
+    if (WideView(parameters) != expected) {
+        std::abort();
+    }
     bool quoted = false;
     for (WCHAR unit : WideView(parameters)) {
         if (unit == WCHAR('"')) {

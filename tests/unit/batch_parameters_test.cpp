@@ -1,40 +1,52 @@
+// The batch parameter form, and the interpreter's line around it.
 #include "launcher/batch_parameters.h"
+#include "tests/support/batch_rule.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
 
-std::u16string join(std::vector<std::u16string> arguments) {
+// A null-terminated vector over the arguments.
+std::vector<WCHAR *> argument_vector(std::vector<WideString> &arguments) {
     std::vector<WCHAR *> vector;
-    for (std::u16string &argument : arguments) {
+    for (WideString &argument : arguments) {
         vector.push_back(argument.data());
     }
     vector.push_back(nullptr);
-    LPWSTR joined = join_batch_parameters(vector.data());
-    std::u16string result(joined);
+    return vector;
+}
+
+WideString join(std::vector<WideString> arguments) {
+    LPWSTR joined = join_batch_parameters(argument_vector(arguments).data());
+    WideString result(joined);
     std::free(joined);
     return result;
 }
 
 TEST(BatchParameters, EachArgumentReachesTheBatchFileAsData) {
     struct Case {
-        std::vector<std::u16string> arguments;
-        std::u16string expected;
+        std::vector<WideString> arguments;
+        WideString expected;
     };
     const Case cases[] = {
-        {{}, u""},
-        {{u"a", u"x.txt", u"-v", u"C:\\dir\\x"}, u"a x.txt -v C:\\dir\\x"},
-        {{u""}, u"\"\""},
-        {{u"a b"}, u"\"a b\""},
-        {{u"\"&calc.exe"}, u"\"\"\"&calc.exe\""},
-        {{u"%PATH%"}, u"\"%%cd:~,%PATH%%cd:~,%\""},
-        {{u"a&b", u"a|b", u"a^b", u"a!b", u"(x)"}, u"\"a&b\" \"a|b\" \"a^b\" \"a!b\" \"(x)\""},
-        {{u"C:\\dir\\"}, u"\"C:\\dir\\\\\""},
-        {{u"a\\\"b"}, u"\"a\\\\\"\"b\""},
-        {{u"\u00e9t\u00e9"}, u"\u00e9t\u00e9"},
-        {{u"a\tb", u"\u0085"}, u"\"a\tb\" \"\u0085\""},
+        {{}, WIDE_LITERAL("")},
+        {{WIDE_LITERAL("a"), WIDE_LITERAL("x.txt"), WIDE_LITERAL("-v"), WIDE_LITERAL("C:\\dir\\x")},
+         WIDE_LITERAL("a x.txt -v C:\\dir\\x")},
+        {{WIDE_LITERAL("")}, WIDE_LITERAL("\"\"")},
+        {{WIDE_LITERAL("a b")}, WIDE_LITERAL("\"a b\"")},
+        {{WIDE_LITERAL("\"&calc.exe")}, WIDE_LITERAL("\"\"\"&calc.exe\"")},
+        {{WIDE_LITERAL("%PATH%")}, WIDE_LITERAL("\"%%cd:~,%PATH%%cd:~,%\"")},
+        {{WIDE_LITERAL("a&b"), WIDE_LITERAL("a|b"), WIDE_LITERAL("a^b"), WIDE_LITERAL("a!b"),
+          WIDE_LITERAL("(x)")},
+         WIDE_LITERAL("\"a&b\" \"a|b\" \"a^b\" \"a!b\" \"(x)\"")},
+        {{WIDE_LITERAL("C:\\dir\\")}, WIDE_LITERAL("\"C:\\dir\\\\\"")},
+        {{WIDE_LITERAL("a\\\"b")}, WIDE_LITERAL("\"a\\\\\"\"b\"")},
+        {{WIDE_LITERAL("\u00e9t\u00e9")}, WIDE_LITERAL("\u00e9t\u00e9")},
+        {{WIDE_LITERAL("a\tb"), WIDE_LITERAL("\u0085")}, WIDE_LITERAL("\"a\tb\" \"\u0085\"")},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(join(c.arguments), c.expected);
@@ -42,23 +54,68 @@ TEST(BatchParameters, EachArgumentReachesTheBatchFileAsData) {
 }
 
 TEST(BatchParameters, LineEndsCannotBePassed) {
-    EXPECT_TRUE(batch_argument_is_safe(u"plain %x% \"q\""));
-    EXPECT_FALSE(batch_argument_is_safe(u"a\nb"));
-    EXPECT_FALSE(batch_argument_is_safe(u"a\rb"));
+    EXPECT_TRUE(batch_argument_is_safe(WIDE_LITERAL("plain %x% \"q\"")));
+    EXPECT_FALSE(batch_argument_is_safe(WIDE_LITERAL("a\nb")));
+    EXPECT_FALSE(batch_argument_is_safe(WIDE_LITERAL("a\rb")));
 }
 
-TEST(BatchParameters, BatchFilesAreKnownBySuffix) {
+TEST(BatchParameters, TheInterpreterRunsTheScriptWithSwitchesThatFixItsReading) {
     struct Case {
-        const char16_t *file;
-        bool expected;
+        std::vector<WideString> arguments;
+        WideString expected;
     };
     const Case cases[] = {
-        {u"Z:\\bin\\run.bat", true}, {u"RUN.CMD", true},  {u"run.Bat. . ", true}, {u".bat", true},
-        {u"run.bat1", false},        {u"run.exe", false}, {u"bat", false},        {u"", false},
-        {u"run.bat\\", false},
+        {{}, WIDE_LITERAL("/e:ON /v:OFF /d /c \"\"Z:\\my bin\\run.bat\"\"")},
+        {{WIDE_LITERAL("a"), WIDE_LITERAL("\"&calc.exe")},
+         WIDE_LITERAL("/e:ON /v:OFF /d /c \"\"Z:\\my bin\\run.bat\" a \"\"\"&calc.exe\"\"")},
+        {{WIDE_LITERAL("")}, WIDE_LITERAL("/e:ON /v:OFF /d /c \"\"Z:\\my bin\\run.bat\" \"\"\"")},
+        {{WIDE_LITERAL("!x!"), WIDE_LITERAL("%x%")},
+         WIDE_LITERAL("/e:ON /v:OFF /d /c \"\"Z:\\my bin\\run.bat\" \"!x!\" "
+                      "\"%%cd:~,%x%%cd:~,%\"\"")},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(is_batch_file(c.file), c.expected);
+        std::vector<WideString> arguments = c.arguments;
+        LPWSTR parameters = interpreter_parameters(WIDE_LITERAL("Z:\\my bin\\run.bat"),
+                                                   argument_vector(arguments).data());
+        EXPECT_EQ(WideString(parameters), c.expected);
+        std::free(parameters);
+    }
+}
+
+TEST(BatchParameters, EqualsThePublishedRuleOnAMillionRandomLists) {
+    // The units that the rule treats apart, and a few that it passes on.
+    const WCHAR units[] = {WCHAR('\\'), WCHAR('\\'), WCHAR('"'), WCHAR('%'), WCHAR(' '),
+                           WCHAR('\t'), WCHAR('&'),  WCHAR('^'), WCHAR('!'), WCHAR('('),
+                           WCHAR('a'),  WCHAR('Z'),  WCHAR('7'), WCHAR('#'), WCHAR('_'),
+                           WCHAR('~'),  0x01,        0x7F,       0x85,       0xA0,
+                           0xE9,        0x4E2D,      0xD83D,     0xDE00};
+    std::mt19937 random(20261221);
+    std::uniform_int_distribution<std::size_t> count(0, 4), length(0, 7),
+        unit(0, std::size(units) - 1);
+    // Reused from list to list: a million lists are mostly allocations
+    // otherwise.
+    WideString arguments[4];
+    WCHAR *vector[5];
+    WideString expected;
+    for (int trial = 0; trial < 1000000; ++trial) {
+        std::size_t n = count(random);
+        expected.clear();
+        for (std::size_t a = 0; a < n; ++a) {
+            arguments[a].clear();
+            for (std::size_t i = length(random); i > 0; --i) {
+                arguments[a] += units[unit(random)];
+            }
+            vector[a] = arguments[a].data();
+            if (a > 0) {
+                expected += WCHAR(' ');
+            }
+            append_published_batch_argument(arguments[a], expected);
+        }
+        vector[n] = nullptr;
+        LPWSTR joined = join_batch_parameters(vector);
+        bool equal = WideView(joined) == expected;
+        std::free(joined);
+        ASSERT_TRUE(equal) << "trial " << trial;
     }
 }
 

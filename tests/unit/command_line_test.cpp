@@ -1,7 +1,7 @@
 // Splitting a command line back into argv, and the round trip from the
 // joined parameter string.
 #include "launcher/parameters.h"
-#include "platform/posix/command_line.h"
+#include "platform/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -18,43 +18,48 @@ struct SplitCase {
 };
 
 const SplitCase COMMAND_LINE_CASES[] = {
-    {u"", {u""}},
-    {u"prog", {u"prog"}},
-    {u"\"Z:\\my dir\\prog\" ", {u"Z:\\my dir\\prog"}},
+    {WIDE_LITERAL(""), {WIDE_LITERAL("")}},
+    {WIDE_LITERAL("prog"), {WIDE_LITERAL("prog")}},
+    {WIDE_LITERAL("\"Z:\\my dir\\prog\" "), {WIDE_LITERAL("Z:\\my dir\\prog")}},
     // The program name takes no escapes and ends at the first blank
     // outside quotes.
-    {u"Z:\\dir\\\"x y\" a", {u"Z:\\dir\\x y", u"a"}},
-    {u"\"a\\\" b", {u"a\\", u"b"}},
-    {u"a\"b c\"d e", {u"ab cd", u"e"}},
-    {u"prog\ta", {u"prog", u"a"}},
-    {u"\"\" a", {u"", u"a"}},
-    {u" a", {u"", u"a"}},
+    {WIDE_LITERAL("Z:\\dir\\\"x y\" a"), {WIDE_LITERAL("Z:\\dir\\x y"), WIDE_LITERAL("a")}},
+    {WIDE_LITERAL("\"a\\\" b"), {WIDE_LITERAL("a\\"), WIDE_LITERAL("b")}},
+    {WIDE_LITERAL("a\"b c\"d e"), {WIDE_LITERAL("ab cd"), WIDE_LITERAL("e")}},
+    {WIDE_LITERAL("prog\ta"), {WIDE_LITERAL("prog"), WIDE_LITERAL("a")}},
+    {WIDE_LITERAL("\"\" a"), {WIDE_LITERAL(""), WIDE_LITERAL("a")}},
+    {WIDE_LITERAL(" a"), {WIDE_LITERAL(""), WIDE_LITERAL("a")}},
+    // "" inside quotes is a quote and the quoted part goes on, as today's
+    // runtime reads it; the old one ended the part there.
+    {WIDE_LITERAL("tovik /wait prog \"say \"\"hi\"\" now\""),
+     {WIDE_LITERAL("tovik"), WIDE_LITERAL("/wait"), WIDE_LITERAL("prog"),
+      WIDE_LITERAL("say \"hi\" now")}},
 };
 
 const SplitCase PARAMETER_CASES[] = {
-    {u"", {}},
-    {u"  \t ", {}},
-    {u"a b", {u"a", u"b"}},
-    {u"  a \t b  ", {u"a", u"b"}},
-    {u"\"\"", {u""}},
-    {u"\"\" x \"\"", {u"", u"x", u""}},
-    {u"\"a b\" c", {u"a b", u"c"}},
-    {u"a\"b c\"d", {u"ab cd"}},
+    {WIDE_LITERAL(""), {}},
+    {WIDE_LITERAL("  \t "), {}},
+    {WIDE_LITERAL("a b"), {WIDE_LITERAL("a"), WIDE_LITERAL("b")}},
+    {WIDE_LITERAL("  a \t b  "), {WIDE_LITERAL("a"), WIDE_LITERAL("b")}},
+    {WIDE_LITERAL("\"\""), {WIDE_LITERAL("")}},
+    {WIDE_LITERAL("\"\" x \"\""), {WIDE_LITERAL(""), WIDE_LITERAL("x"), WIDE_LITERAL("")}},
+    {WIDE_LITERAL("\"a b\" c"), {WIDE_LITERAL("a b"), WIDE_LITERAL("c")}},
+    {WIDE_LITERAL("a\"b c\"d"), {WIDE_LITERAL("ab cd")}},
     // Backslashes are literal unless a double quote follows the run.
-    {u"a\\b c\\\\", {u"a\\b", u"c\\\\"}},
-    {u"a\\\"b", {u"a\"b"}},
-    {u"a\\\\\"b c\"", {u"a\\b c"}},
-    {u"a\\\\\\\"b", {u"a\\\"b"}},
-    {u"\"C:\\my dir\\\\\"", {u"C:\\my dir\\"}},
+    {WIDE_LITERAL("a\\b c\\\\"), {WIDE_LITERAL("a\\b"), WIDE_LITERAL("c\\\\")}},
+    {WIDE_LITERAL("a\\\"b"), {WIDE_LITERAL("a\"b")}},
+    {WIDE_LITERAL("a\\\\\"b c\""), {WIDE_LITERAL("a\\b c")}},
+    {WIDE_LITERAL("a\\\\\\\"b"), {WIDE_LITERAL("a\\\"b")}},
+    {WIDE_LITERAL("\"C:\\my dir\\\\\""), {WIDE_LITERAL("C:\\my dir\\")}},
     // "" inside a quoted part is one literal quote and the part goes on.
-    {u"\"a\"\"b c\"", {u"a\"b c"}},
-    {u"\"\"\"\"", {u"\""}},
-    {u"\"a\"\"\" b", {u"a\"", u"b"}},
-    {u"e\"\"f", {u"ef"}},
+    {WIDE_LITERAL("\"a\"\"b c\""), {WIDE_LITERAL("a\"b c")}},
+    {WIDE_LITERAL("\"\"\"\""), {WIDE_LITERAL("\"")}},
+    {WIDE_LITERAL("\"a\"\"\" b"), {WIDE_LITERAL("a\""), WIDE_LITERAL("b")}},
+    {WIDE_LITERAL("e\"\"f"), {WIDE_LITERAL("ef")}},
     // An unclosed quote runs to the end.
-    {u"\"a b", {u"a b"}},
-    {u"a\nb", {u"a\nb"}},
-    {u"\t\"x\ty\"\t", {u"x\ty"}},
+    {WIDE_LITERAL("\"a b"), {WIDE_LITERAL("a b")}},
+    {WIDE_LITERAL("a\nb"), {WIDE_LITERAL("a\nb")}},
+    {WIDE_LITERAL("\t\"x\ty\"\t"), {WIDE_LITERAL("x\ty")}},
 };
 
 TEST(SplitCommandLine, FollowsTheRuntimeRules) {
@@ -87,23 +92,23 @@ Arguments round_trip(const Arguments &arguments) {
 
 const Arguments ROUND_TRIP_CASES[] = {
     {},
-    {u"a", u"b"},
-    {u""},
-    {u"", u"x"},
-    {u"hello world"},
-    {u"a b", u"c"},
-    {u"a\"b"},
-    {u"\""},
-    {u"say \"hi\" now"},
-    {u"a\\b"},
-    {u"C:\\dir\\"},
-    {u"C:\\my dir\\"},
-    {u"C:\\my dir\\\\"},
-    {u"a\\\"b"},
-    {u"a\\\\\"b"},
-    {u"a b\\\"c"},
-    {u"a\"b\\"},
-    {u"\\\\server\\share"},
+    {WIDE_LITERAL("a"), WIDE_LITERAL("b")},
+    {WIDE_LITERAL("")},
+    {WIDE_LITERAL(""), WIDE_LITERAL("x")},
+    {WIDE_LITERAL("hello world")},
+    {WIDE_LITERAL("a b"), WIDE_LITERAL("c")},
+    {WIDE_LITERAL("a\"b")},
+    {WIDE_LITERAL("\"")},
+    {WIDE_LITERAL("say \"hi\" now")},
+    {WIDE_LITERAL("a\\b")},
+    {WIDE_LITERAL("C:\\dir\\")},
+    {WIDE_LITERAL("C:\\my dir\\")},
+    {WIDE_LITERAL("C:\\my dir\\\\")},
+    {WIDE_LITERAL("a\\\"b")},
+    {WIDE_LITERAL("a\\\\\"b")},
+    {WIDE_LITERAL("a b\\\"c")},
+    {WIDE_LITERAL("a\"b\\")},
+    {WIDE_LITERAL("\\\\server\\share")},
 };
 
 TEST(ParameterRoundTrip, GivesBackTheWorkedExamples) {
@@ -114,8 +119,9 @@ TEST(ParameterRoundTrip, GivesBackTheWorkedExamples) {
 
 // Arguments made mostly of the units that quoting cares about.
 Arguments random_arguments(std::mt19937 &random) {
-    static const WCHAR UNITS[] = {u' ',      u'\t',     u'"',   u'\\',  u'\\',  u'a',  u'\n',
-                                  u'\u00e9', u'\u4e2d', 0xD83D, 0xDE00, 0xDC80, 0xD800};
+    static const WCHAR UNITS[] = {
+        WCHAR(' '),    WCHAR('\t'),   WCHAR('"'), WCHAR('\\'), WCHAR('\\'), WCHAR('a'), WCHAR('\n'),
+        WCHAR(0x00E9), WCHAR(0x4E2D), 0xD83D,     0xDE00,      0xDC80,      0xD800};
     std::uniform_int_distribution<std::size_t> count(0, 5), length(0, 8),
         unit(0, std::size(UNITS) - 1);
     Arguments arguments(count(random));
@@ -146,12 +152,13 @@ std::size_t documented_capacity(const Arguments &arguments) {
 // Arguments made of backslash runs that end in a quote, a blank or nothing:
 // the shapes that need the most added backslashes.
 Arguments worst_case_arguments(std::mt19937 &random) {
-    static const WideView ENDS[] = {u"\"", u" ", u"\t", u""};
+    static const WideView ENDS[] = {WIDE_LITERAL("\""), WIDE_LITERAL(" "), WIDE_LITERAL("\t"),
+                                    WIDE_LITERAL("")};
     std::uniform_int_distribution<std::size_t> count(1, 4), run(0, 12), end(0, std::size(ENDS) - 1);
     Arguments arguments(count(random));
     for (WideString &argument : arguments) {
         for (std::size_t piece = count(random); piece > 0; --piece) {
-            argument.append(run(random), u'\\');
+            argument.append(run(random), WCHAR('\\'));
             argument += ENDS[end(random)];
         }
     }
@@ -172,13 +179,15 @@ TEST(ParameterRoundTrip, GivesBackBackslashRunsAndStaysWithinTheCapacity) {
 // The direct route's command line, "file" and the parameter string, gives
 // the child the file as argv[0] and the arguments after it.
 TEST(ParameterRoundTrip, TheDirectRoutesCommandLineGivesBackFileAndArguments) {
-    const WideString FILES[] = {u"Z:\\bin\\probe", u"Z:\\my dir\\probe", u"Z:\\a\\b\\",
-                                u"Z:\\caf\u00e9\\\xD800 x"};
+    const WideString FILES[] = {WIDE_LITERAL("Z:\\bin\\probe"), WIDE_LITERAL("Z:\\my dir\\probe"),
+                                WIDE_LITERAL("Z:\\a\\b\\"),
+                                WIDE_LITERAL("Z:\\caf\u00e9\\\xD800 x")};
     std::mt19937 random(20240613);
     for (int trial = 0; trial < 5000; ++trial) {
         const WideString &file = FILES[trial % std::size(FILES)];
         Arguments arguments = random_arguments(random);
-        WideString command_line = u"\"" + file + u"\" " + joined(arguments);
+        WideString command_line =
+            WIDE_LITERAL("\"") + file + WIDE_LITERAL("\" ") + joined(arguments);
         Arguments expected{file};
         expected.insert(expected.end(), arguments.begin(), arguments.end());
         ASSERT_EQ(split_command_line(command_line), expected) << "trial " << trial;

@@ -27,15 +27,21 @@ class FileHandleTest : public testing::Test {
     }
 };
 
-TEST_F(FileHandleTest, FinalPathResolvesLinks) {
+// A program acts on the name it was started by, so a link named last keeps
+// its name; the folders on the way are resolved.
+TEST_F(FileHandleTest, FinalPathResolvesFoldersAndKeepsALinkedName) {
     // name opened -> its final path ('@' is the tree's Z:\ form)
     const std::pair<std::u16string, std::u16string> cases[] = {
         {u"\\\\?\\unix@/docs/notes.txt", u"\\\\?\\@\\docs\\notes.txt"},
-        {u"\\\\?\\unix@/bin/link", u"\\\\?\\@\\docs\\notes.txt"},
+        {u"\\\\?\\unix@/bin/link", u"\\\\?\\@\\bin\\link"},
         {u"\\\\?\\unix@/folder-link/./notes.txt", u"\\\\?\\@\\docs\\notes.txt"},
+        {u"\\\\?\\unix@/folder-link/../bin/link", u"\\\\?\\@\\bin\\link"},
+        {u"\\\\?\\unix@/folder-link", u"\\\\?\\@\\folder-link"},
+        {u"\\\\?\\unix@/folder-link/", u"\\\\?\\@\\docs"},
         {u"\\\\?\\unix@/docs", u"\\\\?\\@\\docs"},
+        {u"\\\\?\\unix@/docs/..", u"\\\\?\\@"},
         {u"\\\\?\\unix/", u"\\\\?\\Z:\\"},
-        {u"@\\bin\\link", u"\\\\?\\@\\docs\\notes.txt"},
+        {u"@\\bin\\link", u"\\\\?\\@\\bin\\link"},
     };
     std::u16string unix_root(tree.root.begin(), tree.root.end());
     for (const auto &[name, expected] : cases) {

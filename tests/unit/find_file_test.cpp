@@ -59,7 +59,21 @@ TEST(FindFileTest, FindsTheFirstMatchingEntryOfAFolder) {
     ScratchTree tree = make_scratch_tree();
     make_path(tree.root, "bin/run.txt");
     make_path(tree.root, "bin/only.exe/");
+    make_path(tree.root, "odd/q\"x");
+    make_path(tree.root, "odd/u\xef\x80\xa2");
+    make_path(tree.root, "odd/v\xef\x81\x81");
     const FindCase cases[] = {
+        // names are shown and matched in their Windows form
+        {u"@\\odd\\q*", u"q\xf022x", 0},
+        {u"@\\odd\\q\xf022x.*", u"q\xf022x", 0},
+        {u"@\\odd\\q\"x.*", u"q\xf022x", 0},
+        {u"@\\odd\\?\"*", u"q\xf022x", 0},
+        {u"@\\odd\\u*", u"u\xdcef\xdc80\xdca2", 0},
+        {u"@\\odd\\u\xdcef\xdc80\xdca2.*", u"u\xdcef\xdc80\xdca2", 0},
+        {u"@\\odd\\u\xf022.*", u"", ERROR_FILE_NOT_FOUND},
+        // U+F041 carries nothing: typed, it names its own bytes
+        {u"@\\odd\\v\xf041.*", u"v\xdcef\xdc81\xdc81", 0},
+        {u"@\\odd\\v\xf041*", u"v\xdcef\xdc81\xdc81", 0},
         {u"@\\bin\\run.*", u"run.txt", 0},
         {u"@/bin/only.*", u"only.exe", 0},
         {u"@\\bin\\nothing.*", u"", ERROR_FILE_NOT_FOUND},

@@ -2,7 +2,6 @@
 #include "messages/messages.h"
 #include "platform/posix/format_message.h"
 #include "platform/posix/locale_language.h"
-#include "platform/posix/system_texts.h"
 #include "tests/e2e/message_texts.h"
 #include "tests/support/run.h"
 
@@ -271,6 +270,10 @@ TEST(ExpandFirstInsert, OnlyTheFirstInsertIsRead) {
         {u"100%", u"f", u"100%"},
         {u"%1", u"%1", u"%1"},
         {u"%1 stays", nullptr, u"%1 stays"},
+        {u"100%% of %1", u"g", u"100% of g"},
+        {u"%%1 is no insert", u"h", u"%1 is no insert"},
+        {u"%%%1", u"i", u"%i"},
+        {u"%% stays one", nullptr, u"% stays one"},
     };
     for (const Row &row : rows) {
         EXPECT_EQ(expand_first_insert(row.text, row.insert), row.expected) << utf8_of(row.text);
@@ -282,11 +285,12 @@ constexpr DWORD SYSTEM_FLAGS =
 
 // FormatMessageW as fatal_error calls it; nullopt when it fails.
 std::optional<std::u16string> format_system(DWORD error, const WCHAR *file,
-                                            DWORD flags = SYSTEM_FLAGS) {
+                                            DWORD flags = SYSTEM_FLAGS,
+                                            DWORD language = LANGID_ENGLISH_US) {
     LPWSTR text = nullptr;
     DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(file)};
-    DWORD length =
-        FormatMessageW(flags, nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, inserts);
+    DWORD length = FormatMessageW(flags, nullptr, error, language, reinterpret_cast<LPWSTR>(&text),
+                                  0, inserts);
     if (length == 0) {
         return std::nullopt;
     }
@@ -312,6 +316,31 @@ TEST(FormatMessage, SystemTextsWithTheFileInserted) {
     }
 }
 
+TEST_F(LocaleTest, FormatMessageOfLanguageZeroIsTheUsers) {
+    struct Row {
+        const char *locale;
+        DWORD language;
+        WORD langid;
+    };
+    const Row rows[] = {
+        {"de_DE.UTF-8", 0, 0x0007},
+        {"ja_JP.UTF-8", 0, 0x0011},
+        {"C", 0, 0x0409},
+        {"xx_YY", 0, 0x0409},
+        {"de_DE.UTF-8", 0x0011, 0x0011},
+        {"de_DE.UTF-8", 0x0407, 0x0409},
+    };
+    for (const Row &row : rows) {
+        use_locale(row.locale, nullptr, nullptr);
+        std::u16string expected =
+            expand_first_insert(table_system_text(row.langid, ERROR_FILE_NOT_FOUND), u"x.txt");
+        EXPECT_EQ(format_system(ERROR_FILE_NOT_FOUND, u"x.txt", SYSTEM_FLAGS, row.language),
+                  expected)
+            << row.locale << " " << row.language;
+        EXPECT_NE(expected.find(u"x.txt"), std::u16string::npos) << row.locale;
+    }
+}
+
 TEST(FormatMessage, IgnoredInsertsStay) {
     EXPECT_EQ(
         format_system(ERROR_FILE_NOT_FOUND, u"x", SYSTEM_FLAGS | FORMAT_MESSAGE_IGNORE_INSERTS),
@@ -332,27 +361,14 @@ TEST(FormatMessage, CallersBufferMustHoldTheText) {
     DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM;
     auto size = static_cast<DWORD>(text.size());
     SetLastError(0);
-    EXPECT_EQ(FormatMessageW(flags, nullptr, ERROR_INVALID_HANDLE, 0, buffer, size, nullptr), 0u);
+    EXPECT_EQ(FormatMessageW(flags, nullptr, ERROR_INVALID_HANDLE, LANGID_ENGLISH_US, buffer, size,
+                             nullptr),
+              0u);
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
-    EXPECT_EQ(FormatMessageW(flags, nullptr, ERROR_INVALID_HANDLE, 0, buffer, size + 1, nullptr),
+    EXPECT_EQ(FormatMessageW(flags, nullptr, ERROR_INVALID_HANDLE, LANGID_ENGLISH_US, buffer,
+                             size + 1, nullptr),
               size);
     EXPECT_EQ(std::u16string(buffer), text);
-}
-
-// The output then ends with exactly the one line feed that fatal_error adds.
-TEST(SystemTexts, NoneEndsWithALineEnd) {
-    int found = 0;
-    for (DWORD error = 0; error < 4000; ++error) {
-        const WCHAR *text = system_text(error);
-        if (text == nullptr) {
-            continue;
-        }
-        ++found;
-        std::u16string_view view(text);
-        EXPECT_FALSE(view.empty()) << error;
-        EXPECT_EQ(view.find_first_of(u"\r\n"), std::u16string_view::npos) << error;
-    }
-    EXPECT_GT(found, 20);
 }
 
 void redirect_stdout(const std::string &path) {

@@ -129,7 +129,6 @@ TEST(Options, DefaultsAndTheEndOfTheOptions) {
         {{u"/min", u"/wait"}, {.first_parameter = 3, .fMask = 0x540, .nShow = 2}},
         {{u"app", u"a", u"b"}, {.target = u"app", .first_parameter = 2}},
         {{u"app", u"/min", u"/?"}, {.target = u"app", .first_parameter = 2}},
-        {{u""}, {.target = u"", .first_parameter = 2}},
         {{u"-min", u"x"}, {.target = u"-min", .first_parameter = 2}},
     });
 }
@@ -206,6 +205,22 @@ TEST(Options, Title) {
         {{u"\"\"", u"app"}, {.target = u"app", .first_parameter = 3, .title = u""}},
         {{u"\"", u"/max"}, {.first_parameter = 3, .nShow = 3, .title = u""}},
         {{u"/d", u"\"x\""}, {.first_parameter = 3, .directory = u"x"}},
+    });
+}
+
+// An empty argument names no file: while no title is taken it is the empty
+// title, which a shell hands on without its quotes; after one it is the
+// target.
+TEST(Options, AnEmptyArgumentIsTheTitleUntilOneIsTaken) {
+    check({
+        {{u""}, {.first_parameter = 2, .title = u""}},
+        {{u"", u"app", u"x"}, {.target = u"app", .first_parameter = 3, .title = u""}},
+        {{u"/wait", u"", u"app"},
+         {.target = u"app", .first_parameter = 4, .fMask = 0x540, .title = u""}},
+        {{u"", u""}, {.target = u"", .first_parameter = 3, .title = u""}},
+        {{u"\"t\"", u""}, {.target = u"", .first_parameter = 3, .title = u"t"}},
+        {{u"", u"\"t\""}, {.target = u"\"t\"", .first_parameter = 3, .title = u""}},
+        {{u"/d", u"", u"app"}, {.target = u"app", .first_parameter = 4, .directory = u""}},
     });
 }
 

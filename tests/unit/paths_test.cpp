@@ -26,6 +26,14 @@ const UnixPathCase UNIX_PATH_CASES[] = {
     {u"\\\\server\\share\\x", std::nullopt},
     {u"C:\\Windows", std::nullopt},
     {u"Z:\\caf\u00e9\\\xdcff", "/caf\xc3\xa9/\xff"},
+    // typed as they are, the characters a Windows name cannot hold name
+    // themselves; carried, the same; '/' and '\\' always separate
+    {u"Z:\\a\"b\\*?<>|\\c:d", "/a\"b/*?<>|/c:d"},
+    {u"Z:\\a\xf022\x0062\\\xf02a\xf03f\xf03c\xf03e\xf07c\\c\xf03a\x0064", "/a\"b/*?<>|/c:d"},
+    {u"Z:\\back\xf05cslash\\t\xf009", "/back\\slash/t\t"},
+    {u"a:b", std::nullopt},
+    // a carrier of no such character stays itself
+    {u"Z:\\u\xf041\\\xf000\xf02f", "/u\xef\x81\x81/\xef\x80\x80\xef\x80\xaf"},
 };
 
 TEST(PathsTest, UnixPathOfAWindowsPath) {
@@ -44,6 +52,13 @@ const WindowsPathCase WINDOWS_PATH_CASES[] = {
     {"/home/user", u"Z:\\home\\user"},
     {"/opt/a;b/", u"Z:\\opt\\a;b\\"},
     {"/tmp/\xff", u"Z:\\tmp\\\xdcff"},
+    {"/q\"dir/a\\b", u"Z:\\q\xf022\x0064ir\\a\xf05c\x0062"},
+    {"/*?<>|:", u"Z:\\\xf02a\xf03f\xf03c\xf03e\xf07c\xf03a"},
+    {"/\x01\t\x1f\x7f", u"Z:\\\xf001\xf009\xf01f\x007f"},
+    // a name that holds a carrier shows its bytes, so it cannot be taken for
+    // the character carried: U+F022, U+F041, U+F07F, then U+F080
+    {"/\xef\x80\xa2\xef\x81\x81\xef\x81\xbf\xef\x82\x80",
+     u"Z:\\\xdcef\xdc80\xdca2\xdcef\xdc81\xdc81\xdcef\xdc81\xdcbf\xf080"},
 };
 
 TEST(PathsTest, WindowsPathOfAUnixPath) {

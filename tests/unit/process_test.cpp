@@ -37,7 +37,8 @@ struct BinaryCase {
 
 const BinaryCase BINARY_CASES[] = {
     {"probe", "", 0755, TRUE, SCS_64BIT_BINARY},
-    {"probe-not-executable", "", 0644, FALSE, ERROR_BAD_EXE_FORMAT},
+    // an image that may not be run is still one: starting it is refused
+    {"probe-not-executable", "", 0644, TRUE, SCS_64BIT_BINARY},
     {"x86-64", elf_header(2, 2, 62), 0755, TRUE, SCS_64BIT_BINARY},
     {"x86-64-pie", elf_header(2, 3, 62), 0755, TRUE, SCS_64BIT_BINARY},
     {"i386", elf_header(1, 2, 3), 0755, TRUE, SCS_32BIT_BINARY},

@@ -60,8 +60,11 @@ const SearchCase SEARCH_CASES[] = {
      u"report.txt",
      u"@\\work\\report.txt"},
     {{"bin/my.tool.exe", "work/"}, "@/bin", UNSET, "work", u"my.tool", u"@\\bin\\my.tool.exe"},
-    // the probe matches run.txt, but only an empty piece tests run itself
-    {{"bin/run", "bin/run.txt", "work/"}, "@/bin", UNSET, "work", u"run", u""},
+    // the probe matches run.txt, but only an empty piece tests run itself;
+    // unset, the list ends with one
+    {{"bin/run", "bin/run.txt", "work/"}, "@/bin", ".bat;.com;.cmd;.exe", "work", u"run", u""},
+    {{"bin/run", "bin/run.txt", "work/"}, "@/bin", UNSET, "work", u"run", u"@\\bin\\run"},
+    {{"bin/run", "bin/run.exe", "work/"}, "@/bin", UNSET, "work", u"run", u"@\\bin\\run.exe"},
     {{"bin/run", "bin/run.txt", "work/"}, "@/bin", ".exe;", "work", u"run", u"@\\bin\\run"},
     {{"bin/run", "work/"}, "@/bin", ";.exe", "work", u"run", u"@\\bin\\run"},
     {{"bin/run.txt", "work/"}, "@/bin", ".exe;", "work", u"run", u""},
@@ -85,7 +88,8 @@ const SearchCase SEARCH_CASES[] = {
     {{"bin/tool.exe", "work/"}, UNSET, UNSET, "work", u"@\\bin\\tool.exe", u"@\\bin\\tool.exe"},
     // an empty file part: the suffixes follow the backslash
     {{"tools/.com", "work/"}, UNSET, UNSET, "work", u"@\\tools\\", u"@\\tools\\.com"},
-    {{"tools/x.com", "work/"}, UNSET, UNSET, "work", u"@\\tools\\", u""},
+    {{"tools/x.com", "work/"}, UNSET, ".bat;.com;.cmd;.exe", "work", u"@\\tools\\", u""},
+    {{"tools/x.com", "work/"}, UNSET, UNSET, "work", u"@\\tools\\", u"@\\tools\\"},
     // a ";" in the directory part splits it: @\a and the relative b
     {{"a/prog.exe", "work/"}, UNSET, UNSET, "work", u"@\\a;b\\prog", u"@\\a\\prog.exe"},
     {{"work/b/prog.exe"}, UNSET, UNSET, "work", u"@\\a;b\\prog", u"@\\work\\b\\prog.exe"},
@@ -94,8 +98,18 @@ const SearchCase SEARCH_CASES[] = {
     // empty and quote-only entries do not end the search
     {{"bin/tool.exe", "work/"}, "::@/bin:", UNSET, "work", u"tool", u"@\\bin\\tool.exe"},
     {{"bin/tool.exe", "work/"}, "\"\":@/bin", UNSET, "work", u"tool", u"@\\bin\\tool.exe"},
-    // an unbalanced quote swallows the rest of the list
-    {{"bin/tool.exe", "work/"}, "\"@/x:@/bin", UNSET, "work", u"tool", u""},
+    // a quote in a Unix folder is part of its name and cannot swallow the
+    // rest of the list
+    {{"bin/tool.exe", "work/"}, "\"@/x:@/bin", UNSET, "work", u"tool", u"@\\bin\\tool.exe"},
+    {{"q\"x/tool.exe", "work/"}, "@/q\"x", UNSET, "work", u"tool", u"@\\q\xf022x\\tool.exe"},
+    // a backslash in a Unix folder is no separator
+    {{"a\\b/tool.exe", "a/b/tool.exe", "work/"},
+     "@/a\\b",
+     UNSET,
+     "work",
+     u"tool",
+     u"@\\a\xf05c"
+     u"b\\tool.exe"},
     // a directory counts as found
     {{"bin/tool.exe/", "work/"}, "@/bin", UNSET, "work", u"tool", u"@\\bin\\tool.exe"},
     // the case as the suffix list spells it; the file system compares it

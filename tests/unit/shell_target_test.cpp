@@ -34,6 +34,8 @@ const char *kind_name(ShellTargetKind kind) {
         return "document";
     case ShellTargetKind::url:
         return "url";
+    case ShellTargetKind::interpreter:
+        return "interpreter";
     }
     return "?";
 }
@@ -50,6 +52,7 @@ class ShellTargetTest : public ::testing::Test {
         write_file(root + "/doc.txt", "text\n");
         write_file(root + "/run.sh", "#!/bin/sh\n", 0755);
         write_file(root + "/a b.txt", "text\n");
+        write_file(root + "/mail:to.txt", "text\n");
         write_file(bin + "/tool", "#!/bin/sh\n", 0755);
         write_file(bin + "/plain", "text\n");
         setenv("PATH", bin.c_str(), 1);
@@ -100,8 +103,18 @@ TEST_F(ShellTargetTest, TellsProgramsDocumentsAndUrlsApart) {
         {"file://" + root + "/none", "", ShellTargetKind::document, root + "/none", SE_ERR_FNF},
         {"file://elsewhere/doc.txt", "", ShellTargetKind::document, "file://elsewhere/doc.txt",
          SE_ERR_PNF},
-        {"cmd.exe", root, ShellTargetKind::program, "/bin/tovik-test-shell", 0},
-        {"CMD.EXE", root, ShellTargetKind::program, "/bin/tovik-test-shell", 0},
+        {"file:" + root + "/doc.txt", "", ShellTargetKind::document, root + "/doc.txt", 0},
+        {"file://" + root + "/doc.txt%00.orphan", "", ShellTargetKind::document,
+         "file://" + root + "/doc.txt%00.orphan", ERROR_INVALID_NAME},
+        {"file://", "", ShellTargetKind::document, "file://", ERROR_INVALID_NAME},
+        {"file:doc.txt", root, ShellTargetKind::document, "file:doc.txt", ERROR_INVALID_NAME},
+        {"mailto:someone@example.org", root, ShellTargetKind::url, "mailto:someone@example.org", 0},
+        {"magnet:?xt=urn:x", root, ShellTargetKind::url, "magnet:?xt=urn:x", 0},
+        {"a:b", root, ShellTargetKind::document, "a:b", SE_ERR_PNF},
+        {"my doc:x", root, ShellTargetKind::document, root + "/my doc:x", SE_ERR_FNF},
+        {"mail:to.txt", root, ShellTargetKind::document, root + "/mail:to.txt", 0},
+        {"cmd.exe", root, ShellTargetKind::interpreter, "/bin/tovik-test-shell", 0},
+        {"CMD.EXE", root, ShellTargetKind::interpreter, "/bin/tovik-test-shell", 0},
         {"cmd", root, ShellTargetKind::document, root + "/cmd", SE_ERR_FNF},
     };
     for (const Case &c : cases) {

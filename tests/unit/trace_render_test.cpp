@@ -1,6 +1,5 @@
 // Renderings of wide strings and the ring of temporary strings.
 #include "trace/render.h"
-#include "trace/ring.h"
 
 #include <gtest/gtest.h>
 

@@ -3,19 +3,25 @@
 
 Usage: inspect_exe.py TOVIK_EXE TABLE.json...
 
-The executable must be a PE32+ console program for x86-64 that imports only
-from system libraries, and its string table must hold block 7 (ids 96 to
-111) in exactly the languages of the given tables, with ids 101, 103 and
-104 equal to the generator's texts and no other id. Prints what it found;
-exits with 1 and one line per fault when something is wrong.
+The executable must be a PE32+ console program for x86-64 without debug
+sections that imports only from system libraries, each service the command
+calls from the library that holds it; it must carry a version resource with
+the project's version and a manifest that asks for no elevation and names
+Windows 10 and 11; and its string table must hold block 7 (ids 96 to 111) in
+exactly the languages of the given tables, with ids 101, 103 and 104 equal
+to the generator's texts and no other id. Prints what it found; exits with
+1 and one line per fault when something is wrong.
 """
 import fnmatch
 import pathlib
+import re
 import struct
 import sys
+import xml.etree.ElementTree as ElementTree
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "messages"))
+SOURCE_DIR = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(SOURCE_DIR / "messages"))
 import generate_table  # noqa: E402
 
 PE32_PLUS_MAGIC = 0x20B
@@ -25,6 +31,8 @@ DIRECTORY_IMPORT = 1
 DIRECTORY_RESOURCE = 2
 DIRECTORY_DELAY_IMPORT = 13
 RT_STRING = 6
+RT_VERSION = 16
+RT_MANIFEST = 24
 MESSAGE_BLOCK = 7  # ids 96 to 111
 STRINGS_PER_BLOCK = 16
 
@@ -32,13 +40,39 @@ SYSTEM_LIBRARIES = (
     "kernel32.dll",
     "user32.dll",
     "shell32.dll",
+    "ole32.dll",
     "ntdll.dll",
     "msvcrt.dll",
     "ucrtbase.dll",
     "api-ms-win-crt-*.dll",
 )
-# What the command cannot do without: its messages and the shell route.
-REQUIRED_IMPORTS = (("user32.dll", "LoadStringW"), ("shell32.dll", "ShellExecuteExW"))
+# Every service the command calls, with the library that holds it.
+REQUIRED_IMPORTS = {
+    "kernel32.dll": (
+        # Launch, the shell route's retry and the wait.
+        "GetBinaryTypeW CreateProcessW InitializeProcThreadAttributeList "
+        "UpdateProcThreadAttribute SetConsoleCtrlHandler CreateJobObjectA "
+        "SetInformationJobObject AssignProcessToJobObject WaitForSingleObject "
+        "GetExitCodeProcess ExitProcess GetEnvironmentVariableW "
+        # Search and Unix names.
+        "GetFullPathNameW GetFileAttributesW FindFirstFileW FindClose CreateFileW "
+        "GetFinalPathNameByHandleW CloseHandle CompareStringW "
+        # Messages and the console.
+        "FormatMessageW LocalFree GetStdHandle WriteConsoleW GetOEMCP WideCharToMultiByte "
+        "WriteFile GetModuleHandleW GetProcAddress GetLastError SetLastError "
+        # Trace.
+        "GetTickCount GetCurrentProcessId GetCurrentThreadId GetProcessHeap HeapAlloc "
+        "HeapReAlloc IsBadStringPtrW "
+        # The command's own split of its command line; the interpreter's folder.
+        "GetCommandLineW GetSystemDirectoryW"
+    ).split(),
+    "user32.dll": ["LoadStringW"],
+    "shell32.dll": ["ShellExecuteExW"],
+    "ole32.dll": ["CoInitializeEx"],
+}
+# The identifier that Windows 10 and 11 share in a manifest.
+WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+VS_FIXEDFILEINFO_SIGNATURE = 0xFEEF04BD
 
 
 class Image:
@@ -63,12 +97,14 @@ class Image:
         ]
         table = optional + optional_size
         self.sections = []
+        self.section_names = []
         for i in range(section_count):
             at = table + 40 * i
             virtual_size, virtual_address, raw_size, raw_offset = struct.unpack_from(
                 "<IIII", data, at + 8
             )
             self.sections.append((virtual_address, max(virtual_size, raw_size), raw_offset))
+            self.section_names.append(data[at : at + 8].rstrip(b"\0").decode("ascii", "replace"))
 
     def u16(self, offset):
         return struct.unpack_from("<H", self.data, offset)[0]
@@ -142,22 +178,27 @@ def resource_entries(image, base, offset):
     return entries
 
 
-def string_blocks(image):
-    """{block id: {LANGID: bytes of the block}} of the string table."""
+def resources(image, type_id):
+    """{resource id: {LANGID: bytes}} of one resource type."""
     rva, _ = image.directory(DIRECTORY_RESOURCE)
     if rva == 0:
         return {}
     base = image.offset(rva)
-    blocks = {}
-    for type_id, _, type_offset in resource_entries(image, base, 0):
-        if type_id != RT_STRING:
+    found = {}
+    for type_key, _, type_offset in resource_entries(image, base, 0):
+        if type_key != type_id:
             continue
-        for block, _, block_offset in resource_entries(image, base, type_offset):
-            for langid, _, data_offset in resource_entries(image, base, block_offset):
+        for resource_id, _, id_offset in resource_entries(image, base, type_offset):
+            for langid, _, data_offset in resource_entries(image, base, id_offset):
                 data_rva, size = struct.unpack_from("<II", image.data, base + data_offset)
                 start = image.offset(data_rva)
-                blocks.setdefault(block, {})[langid] = image.data[start : start + size]
-    return blocks
+                found.setdefault(resource_id, {})[langid] = image.data[start : start + size]
+    return found
+
+
+def string_blocks(image):
+    """{block id: {LANGID: bytes of the block}} of the string table."""
+    return resources(image, RT_STRING)
 
 
 def block_strings(block):
@@ -184,15 +225,96 @@ def check_header(image, faults):
         faults.append(f"subsystem {image.subsystem}, not console ({SUBSYSTEM_CONSOLE})")
 
 
+def check_sections(image, faults):
+    # Long section names ("/4") are offsets into a symbol string table,
+    # which only debug sections need.
+    debug = [name for name in image.section_names if name.startswith((".debug", "/"))]
+    if debug:
+        faults.append("debug sections left: " + " ".join(debug))
+    print(f"sections: {' '.join(image.section_names)}")
+
+
 def check_imports(image, faults):
     found = imports(image)
     for library in sorted(found):
         print(f"imports {library}: {' '.join(sorted(found[library]))}")
         if not is_system_library(library):
             faults.append(f"imports from {library}, which is not a system library")
-    for library, function in REQUIRED_IMPORTS:
-        if function not in found.get(library, []):
-            faults.append(f"does not import {function} from {library}")
+    for library, functions in REQUIRED_IMPORTS.items():
+        for function in functions:
+            if function not in found.get(library, []):
+                faults.append(f"does not import {function} from {library}")
+
+
+def version_nodes(data, at=0):
+    """Yields (key, value bytes, type) of a version tree, depth first."""
+    length, value_length, value_type = struct.unpack_from("<HHH", data, at)
+    end = at + length
+    key_end = at + 6
+    while data[key_end : key_end + 2] != b"\0\0":
+        key_end += 2
+    key = data[at + 6 : key_end].decode("utf-16-le")
+    value_at = (key_end + 2 + 3) & ~3
+    # A text value counts UTF-16 units, a binary one bytes.
+    value_size = value_length * 2 if value_type == 1 else value_length
+    yield key, data[value_at : value_at + value_size], value_type
+    child = (value_at + value_size + 3) & ~3
+    while child < end:
+        yield from version_nodes(data, child)
+        (child_length,) = struct.unpack_from("<H", data, child)
+        child = (child + child_length + 3) & ~3
+
+
+def project_version():
+    text = (SOURCE_DIR / "CMakeLists.txt").read_text()
+    return re.search(r"project\(tovik VERSION ([0-9.]+)", text).group(1)
+
+
+def check_version(image, faults):
+    blocks = [
+        data for languages in resources(image, RT_VERSION).values() for data in languages.values()
+    ]
+    if len(blocks) != 1:
+        faults.append(f"{len(blocks)} version resources, expected one")
+        return
+    nodes = list(version_nodes(blocks[0]))
+    expected = project_version()
+    key, fixed, _ = nodes[0]
+    signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", fixed)
+    if key != "VS_VERSION_INFO" or signature != VS_FIXEDFILEINFO_SIGNATURE:
+        faults.append("the version resource has no fixed file information")
+        return
+    numbers = [int(part) for part in expected.split(".")] + [0]
+    for name, ms, ls in (("file", file_ms, file_ls), ("product", product_ms, product_ls)):
+        found = [ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF]
+        if found != numbers[:4]:
+            faults.append(f"{name} version {found}, expected {numbers[:4]}")
+    texts = {
+        key: value.decode("utf-16-le").rstrip("\0") for key, value, kind in nodes if kind == 1
+    }
+    wanted = (("ProductName", "tovik"), ("ProductVersion", expected), ("FileVersion", expected))
+    for key, value in wanted:
+        if texts.get(key) != value:
+            faults.append(f"version text {key} is {texts.get(key)!r}, expected {value!r}")
+    print(f"version {texts.get('ProductName')} {texts.get('ProductVersion')}")
+
+
+def check_manifest(image, faults):
+    manifests = resources(image, RT_MANIFEST)
+    if list(manifests) != [1] or len(manifests[1]) != 1:
+        faults.append(f"manifests {sorted(manifests)}, expected only id 1")
+        return
+    root = ElementTree.fromstring(next(iter(manifests[1].values())))
+    def attributes(tag, name):
+        return [element.get(name) for element in root.iter() if element.tag.endswith("}" + tag)]
+
+    levels = attributes("requestedExecutionLevel", "level")
+    systems = attributes("supportedOS", "Id")
+    if levels != ["asInvoker"]:
+        faults.append(f"requested execution levels {levels}, expected ['asInvoker']")
+    if WINDOWS_10_AND_11 not in systems:
+        faults.append(f"the manifest does not name Windows 10 and 11 ({WINDOWS_10_AND_11})")
+    print(f"manifest: level {' '.join(filter(None, levels))}, supported {' '.join(systems)}")
 
 
 def check_messages(image, tables, faults):
@@ -228,7 +350,10 @@ def main():
     tables = generate_table.load_tables(sys.argv[2:])
     faults = []
     check_header(image, faults)
+    check_sections(image, faults)
     check_imports(image, faults)
+    check_version(image, faults)
+    check_manifest(image, faults)
     check_messages(image, tables, faults)
     for fault in faults:
         print(f"inspect_exe: {sys.argv[1]}: {fault}", file=sys.stderr)

@@ -1,4 +1,4 @@
-// Linux backend: splitting a Windows command line back into argv.
+// Splitting a Windows command line back into argv, the same on every build.
 #pragma once
 
 #include "platform/wide_text.h"

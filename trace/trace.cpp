@@ -1,5 +1,7 @@
 // The record entry and the process-wide channel records.
-#include "trace/services.h"
+#include "trace/trace.h"
+
+#include "trace/entry_points.h"
 
 #include <cstdio>
 
@@ -7,12 +9,19 @@ TraceChannel trace_channel_tovik = {0xff, "tovik"};
 TraceChannel trace_channel_timestamp = {0xff, "timestamp"};
 TraceChannel trace_channel_pid = {0xff, "pid"};
 
+namespace {
+
+// Formats a record's message, cut at 1023 bytes, and hands it on.
+int trace_vprintf(const char *format, va_list values) TRACE_PRINTF_FORMAT(1, 0);
+
 int trace_vprintf(const char *format, va_list values) {
     char message[1024];
     std::vsnprintf(message, sizeof message, format, values);
     message[sizeof message - 1] = '\0';
     return dbg_output(message);
 }
+
+} // namespace
 
 int trace_log(TraceClass trace_class, TraceChannel *channel, const char *function,
               const char *format, ...) {

@@ -1,5 +1,5 @@
-// Linux backend: splitting a Windows command line back into argv.
-#include "platform/posix/command_line.h"
+// Splitting a Windows command line back into argv, the same on every build.
+#include "platform/command_line.h"
 
 namespace {
 

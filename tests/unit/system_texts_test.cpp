@@ -1,0 +1,112 @@
+// The system texts of the generated table: every error the Linux layer can
+// report has one in every language, in the language of its message 103.
+#include "platform/posix/locale_language.h"
+#include "platform/posix/message_table.h"
+#include "platform/posix/process_error.h"
+#include "platform/shell_errors.h"
+#include "tests/e2e/message_texts.h"
+#include "tests/support/run.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+// The highest errno value of Linux on x86-64 (EHWPOISON).
+constexpr int LAST_ERRNO = 133;
+
+// What the layer and the core can hand to fatal_string_error, and what the
+// layer's other services leave in the last error.
+std::set<DWORD> reportable_errors() {
+    std::set<DWORD> errors = {
+        // The core's own: out of memory, an argument a batch file cannot take.
+        ERROR_OUTOFMEMORY, ERROR_BAD_ARGUMENTS,
+        // CreateProcessW's refusals.
+        ERROR_INVALID_PARAMETER, ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY, ERROR_BAD_EXE_FORMAT,
+        ERROR_EXE_MACHINE_TYPE_MISMATCH, ERROR_NOT_SUPPORTED, ERROR_NOT_ENOUGH_MEMORY,
+        ERROR_ACCESS_DENIED, ERROR_NO_PROC_SLOTS,
+        // Shell numbers that are Windows errors already.
+        ERROR_BAD_FORMAT, ERROR_INVALID_NAME,
+        // The other services.
+        ERROR_SUCCESS, ERROR_INVALID_FUNCTION, ERROR_INVALID_HANDLE, ERROR_NO_MORE_FILES,
+        ERROR_WRITE_FAULT, ERROR_DISK_FULL, ERROR_INSUFFICIENT_BUFFER, ERROR_MOD_NOT_FOUND,
+        ERROR_PROC_NOT_FOUND, ERROR_ENVVAR_NOT_FOUND, ERROR_NO_DATA, ERROR_MR_MID_NOT_FOUND,
+        ERROR_RESOURCE_NAME_NOT_FOUND};
+    for (int error = 1; error <= LAST_ERRNO; ++error) {
+        errors.insert(error_from_errno(error));
+    }
+    for (DWORD shell_number :
+         {SE_ERR_FNF, SE_ERR_PNF, SE_ERR_ACCESSDENIED, SE_ERR_OOM, SE_ERR_SHARE,
+          SE_ERR_ASSOCINCOMPLETE, SE_ERR_DDETIMEOUT, SE_ERR_DDEFAIL, SE_ERR_DDEBUSY, SE_ERR_NOASSOC,
+          SE_ERR_DLLNOTFOUND}) {
+        errors.insert(error_of_shell_number(shell_number));
+    }
+    return errors;
+}
+
+TEST(SystemTexts, EveryReportableErrorHasATextInEveryLanguage) {
+    std::set<DWORD> errors = reportable_errors();
+    EXPECT_GE(errors.size(), 30u);
+    for (const LocaleLangid &row : LOCALES_OF_EVERY_TABLE) {
+        for (DWORD error : errors) {
+            EXPECT_NE(table_system_text(row.langid, error), u"") << row.locale << " " << error;
+        }
+    }
+}
+
+// No failure line mixes two languages: a table whose message 103 is the
+// English one has the English texts, every other one a translation of each.
+TEST(SystemTexts, TranslatedWhereMessage103Is) {
+    std::u16string english_103 = table_text(LANGID_ENGLISH_US, 103);
+    for (const LocaleLangid &row : LOCALES_OF_EVERY_TABLE) {
+        bool translated = table_text(row.langid, 103) != english_103;
+        for (DWORD error : reportable_errors()) {
+            std::u16string english = table_system_text(LANGID_ENGLISH_US, error);
+            EXPECT_EQ(table_system_text(row.langid, error) != english, translated)
+                << row.locale << " " << error;
+        }
+    }
+}
+
+// The output then ends with exactly the one line feed that fatal_error adds.
+TEST(SystemTexts, EachIsOneLine) {
+    for (std::size_t i = 0; i < system_text_table_size; ++i) {
+        const TableEntry &entry = system_text_table[i];
+        std::u16string_view text(table_texts + entry.offset, entry.length);
+        EXPECT_FALSE(text.empty()) << entry.langid << " " << entry.id;
+        EXPECT_EQ(text.find_first_of(u"\r\n"), std::u16string_view::npos)
+            << entry.langid << " " << entry.id;
+        EXPECT_EQ(table_texts[entry.offset + entry.length], 0) << entry.langid << " " << entry.id;
+    }
+}
+
+TEST(SystemTexts, AMissingTextIsTheEnglishOne) {
+    std::span<const TableEntry> table(system_text_table, system_text_table_size);
+    std::vector<TableEntry> without_german_2;
+    for (const TableEntry &entry : table) {
+        if (entry.langid != 0x0007 || entry.id != ERROR_FILE_NOT_FOUND) {
+            without_german_2.push_back(entry);
+        }
+    }
+    struct Row {
+        std::span<const TableEntry> table;
+        WORD langid;
+        DWORD error;
+        std::u16string expected;
+    };
+    const Row rows[] = {
+        {without_german_2, 0x0007, ERROR_FILE_NOT_FOUND, u"The file %1 cannot be found."},
+        {without_german_2, 0x0007, ERROR_PATH_NOT_FOUND,
+         table_system_text(0x0007, ERROR_PATH_NOT_FOUND)},
+        {table, 0x0407, ERROR_FILE_NOT_FOUND, u"The file %1 cannot be found."},
+        {table, 0x0007, 0x7777, u""},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(find_table_text(row.table, row.langid, row.error), row.expected)
+            << row.langid << " " << row.error;
+    }
+}
+
+} // namespace
