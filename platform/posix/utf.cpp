@@ -1,7 +1,9 @@
 // Linux backend: the byte and UTF-16 conversions of utf.h.
 #include "platform/posix/utf.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -60,11 +62,63 @@ WCHAR *put_utf16(WCHAR *out, char32_t code_point) {
     return out;
 }
 
+// How many of the bytes that begin `text` are ASCII, counted in blocks of
+// eight: arguments and names are mostly ASCII.
+std::size_t ascii_bytes(std::string_view text) {
+    std::size_t run = 0;
+    for (std::uint64_t block; run + sizeof(block) <= text.size(); run += sizeof(block)) {
+        std::memcpy(&block, text.data() + run, sizeof(block));
+        if ((block & 0x8080808080808080U) != 0) {
+            break;
+        }
+    }
+    return run;
+}
+
+// The same for the units of `text`, in blocks of four.
+std::size_t ascii_units(WideView text) {
+    std::size_t run = 0;
+    for (std::uint64_t block; run + 4 <= text.size(); run += 4) {
+        std::memcpy(&block, text.data() + run, sizeof(block));
+        if ((block & 0xFF80FF80FF80FF80U) != 0) {
+            break;
+        }
+    }
+    return run;
+}
+
+// Widens the ASCII bytes that begin `bytes` onto `out`; how many it took.
+std::size_t widen_ascii(std::string_view bytes, WCHAR *out) {
+    std::size_t run = ascii_bytes(bytes);
+    for (std::size_t i = 0; i < run; ++i) {
+        out[i] = static_cast<unsigned char>(bytes[i]);
+    }
+    return run;
+}
+
+// Narrows the ASCII units that begin `text` onto `out`; how many it took.
+std::size_t narrow_ascii(WideView text, std::string &out) {
+    std::size_t run = ascii_units(text);
+    std::size_t start = out.size();
+    out.resize(start + run);
+    char *end = out.data() + start;
+    for (std::size_t i = 0; i < run; ++i) {
+        end[i] = static_cast<char>(text[i]);
+    }
+    return run;
+}
+
 // Writes the UTF-16 form of `bytes` at `out` and returns its end. It never
 // takes more units than there are bytes: one unit per byte up to three,
 // two for four.
 WCHAR *write_utf16(std::string_view bytes, WCHAR *out) {
     while (!bytes.empty()) {
+        std::size_t ascii = widen_ascii(bytes, out);
+        out += ascii;
+        bytes.remove_prefix(ascii);
+        if (bytes.empty()) {
+            break;
+        }
         char32_t code_point = 0;
         std::size_t length = decode_sequence(bytes, code_point);
         if (length == 0) {
@@ -108,6 +162,10 @@ std::string bytes_from_utf16(WideView text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
+        i += narrow_ascii(text.substr(i), out);
+        if (i == text.size()) {
+            break;
+        }
         char32_t unit = text[i];
         if (is_high_surrogate(unit) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
             append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
@@ -124,7 +182,7 @@ std::string bytes_from_utf16(WideView text) {
 LPWSTR utf16_duplicate(std::string_view bytes) {
     auto *copy = static_cast<LPWSTR>(std::malloc((bytes.size() + 1) * sizeof(WCHAR)));
     if (copy == nullptr) {
-        std::abort();
+        return nullptr;
     }
     *write_utf16(bytes, copy) = 0;
     return copy;

@@ -25,5 +25,6 @@ WideString utf16_from_bytes(std::string_view bytes);
 // their three-byte generalised UTF-8 form.
 std::string bytes_from_utf16(WideView text);
 
-// A heap copy of the converted text, NUL-terminated, never freed.
+// A heap copy of the converted text, NUL-terminated, never freed; null when
+// memory runs out.
 LPWSTR utf16_duplicate(std::string_view bytes);

@@ -47,6 +47,10 @@ const JoinCase JOIN_CASES[] = {
     // A tab quotes like a space; a newline alone does not.
     {{u"a\tb"}, u"\"a\tb\""},
     {{u"a\nb"}, u"a\nb"},
+    // Long arguments are scanned in blocks: the mark may stand anywhere.
+    {{u"0123456789abcdefghijklmnopqrstu\tv"}, u"\"0123456789abcdefghijklmnopqrstu\tv\""},
+    {{u"0123456789abcdefghij\"klmnopqrstuvwxyz"}, u"0123456789abcdefghij\\\"klmnopqrstuvwxyz"},
+    {{u"0123456789abcdefghijklmnopqrstuvwxyz"}, u"0123456789abcdefghijklmnopqrstuvwxyz"},
 };
 
 TEST(Parameters, JoinsEachArgumentInItsForm) {
