@@ -159,9 +159,16 @@ WideString utf16_from_bytes(std::string_view bytes) {
 }
 
 std::string bytes_from_utf16(WideView text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // Most texts are ASCII throughout: their bytes are written in one go.
+    std::size_t ascii = ascii_units(text);
+    while (ascii < text.size() && text[ascii] < 0x80) {
+        ++ascii;
+    }
+    std::string out(ascii, 0);
+    for (std::size_t i = 0; i < ascii; ++i) {
+        out[i] = static_cast<char>(text[i]);
+    }
+    for (std::size_t i = ascii; i < text.size(); ++i) {
         i += narrow_ascii(text.substr(i), out);
         if (i == text.size()) {
             break;
