@@ -165,8 +165,9 @@ std::string bytes_from_utf16(WideView text) {
         ++ascii;
     }
     std::string out(ascii, 0);
+    char *bytes = out.data();
     for (std::size_t i = 0; i < ascii; ++i) {
-        out[i] = static_cast<char>(text[i]);
+        bytes[i] = static_cast<char>(text[i]);
     }
     for (std::size_t i = ascii; i < text.size(); ++i) {
         i += narrow_ascii(text.substr(i), out);
