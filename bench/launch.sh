@@ -1,7 +1,8 @@
 #!/bin/sh
 # Starting a program on the direct route: tovik against starting the same
-# program with no launcher and with the smallest ones (env, setsid -w), and
-# the peak memory of a waiting start.
+# program with no launcher, with the static floors that only start it (and
+# wait for it) and with the smallest launchers (env, setsid -w), and the
+# peak memory of a waiting start.
 # The labels are Markdown: their backquotes are not command substitutions.
 # shellcheck disable=SC2016
 set -eu
@@ -15,16 +16,23 @@ launch_comparisons() {
     compare '`tovik /unix /bin/true` vs `/bin/true`' "$tovik /unix /bin/true" /bin/true
     compare '`tovik /unix /bin/true` vs `env /bin/true`' "$tovik /unix /bin/true" "env /bin/true"
     compare '`tovik /b /unix /bin/true` vs `env /bin/true`' "$tovik /b /unix /bin/true" "env /bin/true"
+    compare '`tovik /b /unix /bin/true` vs floor `spawn_floor /bin/true`' \
+        "$tovik /b /unix /bin/true" "$spawn_floor /bin/true"
+    compare '`tovik /b /unix /bin/true` vs `env true`' "$tovik /b /unix /bin/true" "env true"
     compare '`tovik /wait /b /unix /bin/true` vs `setsid -w /bin/true`' \
         "$tovik /wait /b /unix /bin/true" "setsid -w /bin/true"
     compare '`tovik /b true` vs `env true`' "$tovik /b true" "env true"
     compare '`tovik /wait /b true` vs `setsid -w true`' "$tovik /wait /b true" "setsid -w true"
+    compare '`tovik /wait /b true` vs floor `wait_floor true`' "$tovik /wait /b true" \
+        "$wait_floor true"
     # setsid forks only when it leads its process group, which it does not
     # here: it becomes the program. Forced to fork, it starts and waits.
     compare '`tovik /wait /b true` vs `setsid -f -w true`' "$tovik /wait /b true" \
         "setsid -f -w true"
     peak_memory 'peak memory: `tovik /wait /b true` vs `setsid -w true`' \
         "$tovik /wait /b true" "setsid -w true"
+    peak_memory 'peak memory: `tovik /wait /b true` vs floor `wait_floor true`' \
+        "$tovik /wait /b true" "$wait_floor true"
 }
 
 if [ "${0##*/}" = launch.sh ]; then

@@ -15,10 +15,19 @@ runs=${BENCH_RUNS:-15}
 # The same small PATH for every command, found the same way by all of them.
 run_path=/usr/local/bin:/usr/bin:/bin
 
-# The release build of what the benchmarks run.
+spawn_floor=$build/bench/spawn_floor
+wait_floor=$build/bench/wait_floor
+
+# The release build of what the benchmarks run, and the floors: static C
+# programs that only start their arguments (and wait for them), the least
+# any launcher can cost.
 bench_build() {
     cmake --preset release -B "$build" >/dev/null
     cmake --build "$build" -j8 --target tovik probe search_bench >/dev/null
+    mkdir -p "$build/bench"
+    for floor in spawn_floor wait_floor; do
+        "${CC:-cc}" -static -O2 -Wall -Wextra -Werror -o "$build/bench/$floor" "$bench/$floor.c"
+    done
 }
 
 bench_require() {
@@ -26,7 +35,7 @@ bench_require() {
         command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
     done
     [ -x /usr/bin/time ] || { echo "bench: GNU time (/usr/bin/time) is missing" >&2; exit 1; }
-    for built in "$tovik" "$probe" "$build/search_bench"; do
+    for built in "$tovik" "$probe" "$build/search_bench" "$spawn_floor" "$wait_floor"; do
         [ -x "$built" ] || { echo "bench: missing $built; run bench/run_all.sh" >&2; exit 1; }
     done
 }
@@ -42,6 +51,9 @@ bench_begin() {
     cd "$work/run" || exit 1
     hyperfine=$(command -v hyperfine)
     python=$(command -v python3)
+    # The system's list once the Linux layer supplies a default: the empty
+    # piece last finds a program without a suffix on the direct route.
+    export PATHEXT='.bat;.com;.cmd;.exe;'
 }
 
 # compare LABEL OURS PEER [RUNS]: tovik's command line against the peer's,
@@ -65,6 +77,38 @@ compare() {
         round=$((round + 1))
     done
     "$python" "$bench/paired.py" time "$1" "$2" "$results".*.json >>"$rows"
+}
+
+# compare_folders LABEL COUNT OURS OURS_BASE PEER PEER_BASE: the cost of each
+# of COUNT PATH folders to tovik and to the peer, from four command lines
+# timed in the same rounds, whose order turns by one every round.
+compare_folders() {
+    label=$1 count=$2 ours=$3 ours_base=$4 peer=$5 peer_base=$6
+    results=$(mktemp "$work/folders.XXXXXX")
+    round=1
+    while [ "$round" -le "$rounds" ]; do
+        case $((round % 4)) in
+            1) set -- "$ours" "$ours_base" "$peer" "$peer_base" ;;
+            2) set -- "$ours_base" "$peer" "$peer_base" "$ours" ;;
+            3) set -- "$peer" "$peer_base" "$ours" "$ours_base" ;;
+            0) set -- "$peer_base" "$ours" "$ours_base" "$peer" ;;
+        esac
+        if ! "$hyperfine" -N --warmup 3 --runs "$runs" --export-json "$results.$round.json" \
+            "$@" >/dev/null 2>"$results.log"; then
+            cat "$results.log" >&2
+            exit 1
+        fi
+        round=$((round + 1))
+    done
+    "$python" "$bench/paired.py" folders "$label" "$count" "$ours" "$ours_base" "$peer" \
+        "$peer_base" "$results".*.json >>"$rows"
+}
+
+# compare_arguments LABEL SIZE OURS PEER: both given 8 arguments of SIZE
+# bytes in all.
+compare_arguments() {
+    env PATH="$run_path" "$python" "$bench/paired.py" arguments "$1" "$rounds" "$runs" "$2" \
+        "$3" "$4" >>"$rows"
 }
 
 # peak_memory LABEL OURS PEER: the largest resident size of each.

@@ -9,6 +9,16 @@ median, the paired ratio (tovik / peer) and the unit.
   paired.py memory LABEL RUNS OURS PEER REPORT
                                      peak resident memory of each command,
                                      measured by GNU time into file REPORT
+  paired.py folders LABEL COUNT OURS OURS_BASE PEER PEER_BASE JSON...
+                                     rounds of hyperfine with four command
+                                     lines: the cost of each of COUNT more
+                                     PATH folders, OURS - OURS_BASE against
+                                     PEER - PEER_BASE, per folder
+  paired.py arguments LABEL ROUNDS RUNS SIZE OURS PEER
+                                     OURS and PEER each given 8 arguments
+                                     of SIZE bytes in all, timed here in
+                                     ROUNDS rounds of RUNS runs (the command
+                                     line is too long for hyperfine)
   paired.py table ROWS               the rows as one Markdown table
 """
 import json
@@ -16,6 +26,7 @@ import os
 import shlex
 import statistics
 import sys
+import time
 
 
 def row(label, ours, peer, ratio, unit):
@@ -37,6 +48,56 @@ def time_row(label, ours_command, files):
         peer += theirs[0]
         ratios.append(statistics.median(mine[0]) / statistics.median(theirs[0]))
     row(label, statistics.median(ours) * 1e3, statistics.median(peer) * 1e3,
+        statistics.median(ratios), "ms")
+
+
+def folders_row(label, count, ours, ours_base, peer, peer_base, files):
+    # Per round, the difference of the medians over the added folders. The
+    # peer's cost per folder is small against the noise of a whole run, so
+    # the ratio is that of the medians over the rounds, not of each round.
+    per_ours, per_peer = [], []
+    for name in files:
+        with open(name) as results:
+            medians = {r["command"]: statistics.median(r["times"])
+                       for r in json.load(results)["results"]}
+        mine = (medians[ours] - medians[ours_base]) / count * 1e6
+        theirs = (medians[peer] - medians[peer_base]) / count * 1e6
+        per_ours.append(mine)
+        per_peer.append(theirs)
+    ours_median, peer_median = statistics.median(per_ours), statistics.median(per_peer)
+    row(label, ours_median, peer_median, ours_median / peer_median, "us/folder")
+
+
+def spawn_seconds(command):
+    start = time.perf_counter()
+    pid = os.posix_spawnp(command[0], command, os.environ)
+    _, status = os.waitpid(pid, 0)
+    spent = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{command[0]} failed")
+    return spent
+
+
+def arguments_row(label, rounds, runs, size, ours_line, peer_line):
+    # Eight arguments of size / 8 bytes each with their NULs (the most one
+    # argument may take is 128 KiB), without a space, as bytes so that
+    # nothing is converted per run.
+    arguments = [b"a" * (size // 8 - 1)] * 8
+    ours = [os.fsencode(word) for word in shlex.split(ours_line)] + arguments
+    peer = [os.fsencode(word) for word in shlex.split(peer_line)] + arguments
+    mine_all, theirs_all, ratios = [], [], []
+    for round_number in range(rounds):
+        # The two take turns at going first, as in the hyperfine rounds.
+        order = [ours, peer] if round_number % 2 == 0 else [peer, ours]
+        times = {id(ours): [], id(peer): []}
+        for _ in range(runs):
+            for command in order:
+                times[id(command)].append(spawn_seconds(command))
+        mine, theirs = times[id(ours)], times[id(peer)]
+        mine_all += mine
+        theirs_all += theirs
+        ratios.append(statistics.median(mine) / statistics.median(theirs))
+    row(label, statistics.median(mine_all) * 1e3, statistics.median(theirs_all) * 1e3,
         statistics.median(ratios), "ms")
 
 
@@ -69,6 +130,8 @@ def show(value, unit):
         return f"{figure:.2f} ms"
     if unit == "KiB":
         return f"{figure / 1024:.2f} MiB"
+    if unit == "us/folder":
+        return f"{figure:.2f} us/folder"
     return f"{figure:.3f} {unit}"
 
 
@@ -87,6 +150,11 @@ def main(arguments):
         time_row(arguments[1], arguments[2], arguments[3:])
     elif mode == "memory" and len(arguments) == 6:
         memory_row(arguments[1], int(arguments[2]), arguments[3], arguments[4], arguments[5])
+    elif mode == "folders" and len(arguments) >= 8:
+        folders_row(arguments[1], int(arguments[2]), *arguments[3:7], arguments[7:])
+    elif mode == "arguments" and len(arguments) == 7:
+        arguments_row(arguments[1], int(arguments[2]), int(arguments[3]), int(arguments[4]),
+                      arguments[5], arguments[6])
     elif mode == "table" and len(arguments) == 2:
         table(arguments[1])
     else:

@@ -7,6 +7,8 @@ set -eu
 . "$(dirname "$0")/lib.sh"
 # shellcheck source=bench/launch.sh
 . "$bench/launch.sh"
+# shellcheck source=bench/arguments.sh
+. "$bench/arguments.sh"
 # shellcheck source=bench/open.sh
 . "$bench/open.sh"
 # shellcheck source=bench/search.sh
@@ -16,6 +18,7 @@ bench_build
 bench_require hyperfine xdg-open update-mime-database
 bench_begin
 launch_comparisons
+argument_comparisons
 open_comparisons
 search_comparisons
 bench_table

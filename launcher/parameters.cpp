@@ -8,12 +8,21 @@
 
 namespace {
 
-bool needs_quotes(WideView argument) {
-    return argument.find_first_of(WIDE_LITERAL(" \t")) != WideView::npos;
-}
+// What in an argument changes its form. One pass without an early exit,
+// which the compiler turns into wide compares over long arguments.
+struct Contents {
+    bool blank;
+    bool double_quote;
+};
 
-bool has_double_quote(WideView argument) {
-    return argument.find(WCHAR('"')) != WideView::npos;
+Contents contents_of(WideView argument) {
+    unsigned blank = 0;
+    unsigned double_quote = 0;
+    for (WCHAR unit : argument) {
+        blank |= unsigned(unit == WCHAR(' ')) | unsigned(unit == WCHAR('\t'));
+        double_quote |= unsigned(unit == WCHAR('"'));
+    }
+    return {blank != 0, double_quote != 0};
 }
 
 // Copies `argument` so that every double quote stays literal:
@@ -44,21 +53,21 @@ std::size_t write_escaped(WideView argument, WCHAR *&out) {
 // tab (its final backslash run doubled), escaped when it holds a double
 // quote, otherwise unchanged.
 WCHAR *write_argument(WideView argument, WCHAR *out) {
+    Contents contents = contents_of(argument);
     if (argument.empty()) {
         *out++ = WCHAR('"');
         *out++ = WCHAR('"');
-    } else if (needs_quotes(argument)) {
+    } else if (contents.blank) {
         *out++ = WCHAR('"');
         for (std::size_t i = write_escaped(argument, out); i > 0; --i) {
             *out++ = WCHAR('\\');
         }
         *out++ = WCHAR('"');
-    } else if (has_double_quote(argument)) {
+    } else if (contents.double_quote) {
         write_escaped(argument, out);
     } else {
-        for (WCHAR unit : argument) {
-            *out++ = unit;
-        }
+        out =
+            std::char_traits<WCHAR>::copy(out, argument.data(), argument.size()) + argument.size();
     }
     return out;
 }

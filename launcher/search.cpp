@@ -5,8 +5,6 @@
 #include "trace/render.h"
 #include "trace/trace.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr DWORD LIST_SIZE = 8192;
@@ -23,10 +21,15 @@ struct Search {
     BOOL has_extension;
 };
 
+// Whether `size` units at `point` leave room for the NUL in the candidate.
+bool has_room(const WCHAR *candidate, const WCHAR *point, std::size_t size) {
+    return static_cast<std::size_t>(point - candidate) + size < MAX_PATH;
+}
+
 // Writes `piece` at `point` in the candidate; false, with nothing written,
 // when the candidate would not fit in MAX_PATH units.
 bool put_piece(WCHAR *candidate, WCHAR *point, WideView piece) {
-    if (static_cast<std::size_t>(point - candidate) + piece.size() >= MAX_PATH) {
+    if (!has_room(candidate, point, piece.size())) {
         return false;
     }
     std::char_traits<WCHAR>::copy(point, piece.data(), piece.size());
@@ -86,8 +89,8 @@ void trace_search(const Search &search) {
 // - A double quote flips the quote flag, which starts clear in each entry.
 // - The first ';' outside quotes ends the entry; a trailing ';' is followed
 //   by one more, empty entry.
-// An entry that would not fit is left out: `candidate` stays empty and
-// `fits` false.
+// An entry that would not fit is left out: `candidate` is not written and
+// `fits` is false.
 const WCHAR *take_entry(const WCHAR *position, WCHAR *candidate, bool &fits) {
     const WCHAR *end = position;
     bool quoted = false;
@@ -107,22 +110,48 @@ void remove_enclosing_quotes(WCHAR *candidate, WCHAR *entry) {
     wide_append(entry, candidate[0] == WCHAR('"') ? candidate + 1 : candidate);
 }
 
-// The probe for any file of the name followed by a suffix, then each piece
-// of the suffix list, empty ones included.
-bool try_suffixes(const Search &search, WCHAR *candidate, WCHAR *suffix_point) {
+// Whether any file of the name followed by a suffix, or of the name alone,
+// exists in the directory: the probe that gates the suffixes.
+bool probe_matches(WCHAR *candidate, WCHAR *suffix_point) {
     WIN32_FIND_DATAW find_data;
-    if (!put_piece(candidate, suffix_point, WIDE_LITERAL(".*"))) {
-        return false;
-    }
+    put_piece(candidate, suffix_point, WIDE_LITERAL(".*"));
     HANDLE found = FindFirstFileW(candidate, &find_data);
     if (found == INVALID_HANDLE_VALUE) {
         return false;
     }
     FindClose(found);
+    return true;
+}
+
+// A file that a piece completes is one the probe would match when the piece
+// is empty or begins with a dot and names no folder: such a piece is tested
+// without the probe, so that a folder where the name is absent is not
+// listed at all. Other pieces, and every piece of an empty file part, which
+// names the folder itself, still need the probe.
+bool needs_probe(WideView file_part, WideView piece) {
+    if (file_part.empty()) {
+        return true;
+    }
+    return !piece.empty() &&
+           (piece[0] != WCHAR('.') || piece.find_first_of(WIDE_LITERAL("\\/")) != WideView::npos);
+}
+
+// Each piece of the suffix list, empty ones included, where the probe
+// allows it. Where not even the probe fits, no piece is tried.
+bool try_suffixes(const Search &search, WCHAR *candidate, WCHAR *suffix_point) {
+    if (!has_room(candidate, suffix_point, 2)) {
+        return false;
+    }
+    enum class Probe { unknown, matched, unmatched } probe = Probe::unknown;
     WideView rest(search.suffix_list);
     for (;;) {
         std::size_t separator = rest.find(WCHAR(';'));
-        if (put_piece(candidate, suffix_point, rest.substr(0, separator)) &&
+        WideView piece = rest.substr(0, separator);
+        bool gated = needs_probe(search.file_part, piece);
+        if (gated && probe == Probe::unknown) {
+            probe = probe_matches(candidate, suffix_point) ? Probe::matched : Probe::unmatched;
+        }
+        if ((!gated || probe == Probe::matched) && put_piece(candidate, suffix_point, piece) &&
             GetFileAttributesW(candidate) != INVALID_FILE_ATTRIBUTES) {
             return true;
         }
@@ -156,9 +185,10 @@ bool try_directory(const Search &search, WCHAR *candidate) {
 bool search_entries(const Search &search, WCHAR *candidate) {
     const WCHAR *position = search.search_list;
     while (position != nullptr) {
-        WCHAR entry[MAX_PATH] = {};
+        // Each text is written, NUL-terminated, before it is read: nothing
+        // needs clearing first.
+        WCHAR entry[MAX_PATH];
         bool fits = false;
-        std::fill(candidate, candidate + MAX_PATH, WCHAR(0));
         position = take_entry(position, candidate, fits);
         if (!fits) {
             continue;
@@ -179,7 +209,9 @@ bool search_entries(const Search &search, WCHAR *candidate) {
 } // namespace
 
 BOOL search_path(const WCHAR *target, LPWSTR *full_path) {
-    Search search{};
+    // Its texts are written before they are read; zeroing them would cost
+    // more than the rest of a short search.
+    Search search;
     bool with_directory = wide_find_any(target, WIDE_LITERAL("/\\:")) != nullptr;
     if (!(with_directory ? set_up_directory_name(target, search)
                          : set_up_bare_name(target, search))) {

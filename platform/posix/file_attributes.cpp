@@ -1,6 +1,7 @@
 // Linux backend: GetFileAttributesW, from stat.
 #include "platform/posix/file_attributes.h"
 
+#include "platform/posix/last_error.h"
 #include "platform/posix/paths.h"
 
 #include <cerrno>
@@ -26,7 +27,11 @@ DWORD GetFileAttributesW(LPCWSTR file_name) {
     // a dangling one as absent.
     struct stat status;
     if (stat(path->c_str(), &status) != 0) {
-        SetLastError(path_error_of(errno, *path));
+        if (errno == ENOENT) {
+            set_missing_path_error(*path);
+        } else {
+            SetLastError(path_error_of(errno, *path));
+        }
         return INVALID_FILE_ATTRIBUTES;
     }
     return file_attributes_of(status);

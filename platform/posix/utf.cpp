@@ -1,7 +1,9 @@
 // Linux backend: the byte and UTF-16 conversions of utf.h.
 #include "platform/posix/utf.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -60,11 +62,51 @@ WCHAR *put_utf16(WCHAR *out, char32_t code_point) {
     return out;
 }
 
+// How many of the bytes that begin `text` are ASCII, counted in blocks of
+// eight: arguments and names are mostly ASCII.
+std::size_t ascii_bytes(std::string_view text) {
+    std::size_t run = 0;
+    for (std::uint64_t block; run + sizeof(block) <= text.size(); run += sizeof(block)) {
+        std::memcpy(&block, text.data() + run, sizeof(block));
+        if ((block & 0x8080808080808080U) != 0) {
+            break;
+        }
+    }
+    return run;
+}
+
+// The same for the units of `text`, in blocks of four.
+std::size_t ascii_units(WideView text) {
+    std::size_t run = 0;
+    for (std::uint64_t block; run + 4 <= text.size(); run += 4) {
+        std::memcpy(&block, text.data() + run, sizeof(block));
+        if ((block & 0xFF80FF80FF80FF80U) != 0) {
+            break;
+        }
+    }
+    return run;
+}
+
+// Widens the ASCII bytes that begin `bytes` onto `out`; how many it took.
+std::size_t widen_ascii(std::string_view bytes, WCHAR *out) {
+    std::size_t run = ascii_bytes(bytes);
+    for (std::size_t i = 0; i < run; ++i) {
+        out[i] = static_cast<unsigned char>(bytes[i]);
+    }
+    return run;
+}
+
 // Writes the UTF-16 form of `bytes` at `out` and returns its end. It never
 // takes more units than there are bytes: one unit per byte up to three,
 // two for four.
 WCHAR *write_utf16(std::string_view bytes, WCHAR *out) {
     while (!bytes.empty()) {
+        std::size_t ascii = widen_ascii(bytes, out);
+        out += ascii;
+        bytes.remove_prefix(ascii);
+        if (bytes.empty()) {
+            break;
+        }
         char32_t code_point = 0;
         std::size_t length = decode_sequence(bytes, code_point);
         if (length == 0) {
@@ -106,6 +148,21 @@ WideString utf16_from_bytes(std::string_view bytes) {
 std::size_t write_bytes(WideView text, char *out) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
+        // Most texts are ASCII throughout: its runs are taken in blocks.
+        std::size_t run = ascii_units(text.substr(i));
+        while (i + run < text.size() && text[i + run] < 0x80) {
+            ++run;
+        }
+        if (out != nullptr) {
+            for (std::size_t k = 0; k < run; ++k) {
+                out[count + k] = static_cast<char>(text[i + k]);
+            }
+        }
+        count += run;
+        i += run;
+        if (i == text.size()) {
+            break;
+        }
         char32_t unit = text[i];
         char *at = out == nullptr ? nullptr : out + count;
         if (is_high_surrogate(unit) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {

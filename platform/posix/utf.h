@@ -29,6 +29,6 @@ std::string bytes_from_utf16(WideView text);
 // and returns their count.
 std::size_t write_bytes(WideView text, char *out);
 
-// A heap copy of the converted text, NUL-terminated, never freed; null
-// when out of memory.
+// A heap copy of the converted text, NUL-terminated, never freed; null when
+// memory runs out.
 LPWSTR utf16_duplicate(std::string_view bytes);

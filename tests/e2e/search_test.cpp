@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace {
@@ -76,6 +78,39 @@ TEST_F(Search, TheSuffixListDecides) {
     EXPECT_EQ(started({"tool"}), root + "/other/tool.exe");
     options.set_env["PATHEXT"] = ".com";
     EXPECT_EQ(started({"tool"}), "shell: " + root + "/other/tool");
+}
+
+// A folder that may be searched but not listed still yields the program it
+// holds, unless only a suffix piece without a dot names it: that one needs
+// the listing. Root reads every folder, so the command runs as nobody then.
+TEST_F(Search, AFolderThatCannotBeListedYieldsItsProgram) {
+    fs::copy_file(PROBE_BINARY, root + "/bin/toolexe");
+    fs::copy_file(PROBE_BINARY, root + "/other/toolexe");
+    write_file(root + "/bin/tool.x", "");
+    fs::permissions(root, fs::perms::all);
+    fs::permissions(root + "/bin",
+                    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+    options.set_env["PATH"] = root + "/bin:" + root + "/other";
+    std::vector<std::string> command{TOVIK_BINARY};
+    if (geteuid() == 0) {
+        command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", TOVIK_BINARY};
+    }
+    // PATHEXT -> the program started
+    const std::pair<const char *, std::string> cases[] = {
+        {".exe;", root + "/bin/tool"},
+        {"exe", root + "/other/toolexe"},
+    };
+    for (const auto &[pathext, expected] : cases) {
+        options.set_env["PATHEXT"] = pathext;
+        fs::remove(report);
+        std::vector<std::string> argv = command;
+        argv.push_back("tool");
+        RunResult result = run_command(argv, options);
+        ASSERT_EQ(result.exit_code, 0) << pathext << ": " << result.out << result.err;
+        ASSERT_TRUE(wait_for_file(report, 5000)) << pathext;
+        EXPECT_EQ(read_probe_report(report).args.at(0), expected) << pathext;
+    }
+    fs::permissions(root + "/bin", fs::perms::owner_all);
 }
 
 TEST_F(Search, ANameWithAFolderIsLookedForThereOnly) {

@@ -119,4 +119,16 @@ TEST_F(FileHandleTest, FileAttributesFromTheFileStatus) {
     }
 }
 
+// The error of a missing name is worked out when it is read: a later
+// SetLastError still replaces it.
+TEST_F(FileHandleTest, ALaterErrorReplacesTheLookUpError) {
+    std::u16string missing = with_root(u"@\\missing\\x", tree.windows);
+    EXPECT_EQ(GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+    SetLastError(ERROR_ACCESS_DENIED);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
 } // namespace

@@ -47,6 +47,13 @@ const JoinCase JOIN_CASES[] = {
     // A tab quotes like a space; a newline alone does not.
     {{WIDE_LITERAL("a\tb")}, WIDE_LITERAL("\"a\tb\"")},
     {{WIDE_LITERAL("a\nb")}, WIDE_LITERAL("a\nb")},
+    // Long arguments are scanned in blocks: the mark may stand anywhere.
+    {{WIDE_LITERAL("0123456789abcdefghijklmnopqrstu\tv")},
+     WIDE_LITERAL("\"0123456789abcdefghijklmnopqrstu\tv\"")},
+    {{WIDE_LITERAL("0123456789abcdefghij\"klmnopqrstuvwxyz")},
+     WIDE_LITERAL("0123456789abcdefghij\\\"klmnopqrstuvwxyz")},
+    {{WIDE_LITERAL("0123456789abcdefghijklmnopqrstuvwxyz")},
+     WIDE_LITERAL("0123456789abcdefghijklmnopqrstuvwxyz")},
 };
 
 TEST(Parameters, JoinsEachArgumentInItsForm) {

@@ -68,6 +68,12 @@ const SearchCase SEARCH_CASES[] = {
     {{"bin/run", "bin/run.txt", "work/"}, "@/bin", ".exe;", "work", u"run", u"@\\bin\\run"},
     {{"bin/run", "work/"}, "@/bin", ";.exe", "work", u"run", u"@\\bin\\run"},
     {{"bin/run.txt", "work/"}, "@/bin", ".exe;", "work", u"run", u""},
+    // a piece without a dot is tried only where the probe matches
+    {{"bin/runx", "work/"}, "@/bin", "x", "work", u"run", u""},
+    {{"bin/runx", "bin/run.txt", "work/"}, "@/bin", "x", "work", u"run", u"@\\bin\\runx"},
+    {{"bin/runx", "bin/run.a", "work/"}, "@/bin", ".b;x;.a", "work", u"run", u"@\\bin\\runx"},
+    {{"bin/run.a", "work/"}, "@/bin", "x;.a", "work", u"run", u"@\\bin\\run.a"},
+    {{"bin/run.a/b", "work/"}, "@/bin", ".a/b", "work", u"run", u"@\\bin\\run.a/b"},
     // a name with a directory is looked for there only, PATH unread
     {{"bin/tool.exe", "other/tool.exe", "work/"},
      "@/other",

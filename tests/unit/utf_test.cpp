@@ -1,0 +1,39 @@
+#include "platform/posix/utf.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// ASCII runs are converted in blocks: a sequence that is not ASCII, valid
+// or not, must come out the same wherever it falls in or after a block.
+TEST(UtfTest, SequencesConvertTheSameAtEveryPosition) {
+    // bytes -> UTF-16
+    const std::pair<std::string, std::u16string> sequences[] = {
+        {"\xc3\xa9", u"\u00e9"}, {"\xe2\x82\xac", u"\u20ac"}, {"\xf0\x9f\x98\x80", u"\U0001f600"},
+        {"\xff", u"\xdcff"},     {"\xc3", u"\xdcc3"},
+    };
+    for (const auto &[sequence, wide] : sequences) {
+        for (std::size_t before = 0; before <= 17; ++before) {
+            std::string bytes = std::string(before, 'a') + sequence + std::string(9, 'z');
+            std::u16string expected = std::u16string(before, u'a') + wide + std::u16string(9, u'z');
+            EXPECT_EQ(utf16_from_bytes(bytes), expected) << before;
+            EXPECT_EQ(bytes_from_utf16(expected), bytes) << before;
+            LPWSTR copy = utf16_duplicate(bytes);
+            EXPECT_EQ(std::u16string(copy), expected) << before;
+            std::free(copy);
+        }
+    }
+}
+
+TEST(UtfTest, AsciiOfEveryLength) {
+    for (std::size_t length = 0; length <= 33; ++length) {
+        std::string bytes(length, '~');
+        std::u16string wide(length, u'~');
+        EXPECT_EQ(utf16_from_bytes(bytes), wide) << length;
+        EXPECT_EQ(bytes_from_utf16(wide), bytes) << length;
+    }
+}
+
+} // namespace
