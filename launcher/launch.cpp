@@ -249,7 +249,7 @@ void wait_or_leave() {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     // An open that an already running program took over leaves no process
     // to wait for: that is a success.
-    if ((exec_info.fMask & SEE_MASK_NOCLOSEPROCESS) == 0 || exec_info.hProcess == nullptr) {
+    if (!launch_settings.wait || exec_info.hProcess == nullptr) {
         ExitProcess(0);
     }
     SetConsoleCtrlHandler(nullptr, TRUE);

@@ -118,7 +118,7 @@ TEST_F(Launch, AParameterStringThatCouldNotBeMadeStartsNothing) {
 
 // An open that an already running program took: nothing to wait for.
 TEST_F(Launch, AWaitWithoutAProcessEndsWithZeroAtOnce) {
-    launch_settings.exec_info.fMask |= SEE_MASK_NOCLOSEPROCESS;
+    launch_settings.wait = TRUE;
     launch_settings.exec_info.hProcess = nullptr;
     recording.child_exit_code = 7;
     UINT code = 1;
@@ -132,7 +132,7 @@ TEST_F(Launch, AWaitWithoutAProcessEndsWithZeroAtOnce) {
 }
 
 TEST_F(Launch, TheWaitPutsTheChildIntoAKillOnCloseJob) {
-    launch_settings.exec_info.fMask |= SEE_MASK_NOCLOSEPROCESS;
+    launch_settings.wait = TRUE;
     recording.child_exit_code = 300;
     // The full 32-bit code is passed on, not its low byte.
     EXPECT_EQ(run_direct(), 300U);
