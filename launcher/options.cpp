@@ -162,32 +162,32 @@ void report_unknown(Pass &pass, const Rule & /*rule*/) {
 // tried; the first that matches applies. The last row matches anything.
 // clang-format off
 constexpr Rule RULES[] = {
-    // match     option                         action                operand                      trace record              then
-    {TITLE_FORM, nullptr,                       take_title,           0,                           nullptr,                  GO_ON},
-    {NOT_OPTION, nullptr,                       nullptr,              0,                           nullptr,                  TARGET_HERE},
-    {BY_PREFIX,  WIDE_LITERAL("/d"),            set_directory,        0,                           nullptr,                  GO_ON},
-    {BY_WORD,    WIDE_LITERAL("/b"),            remove_creation_flag, CREATE_NEW_CONSOLE,          nullptr,                  GO_ON},
-    {BY_PREFIX,  WIDE_LITERAL("/i"),            nullptr,              0,                           "/i is ignored\n",        GO_ON},
-    {BY_WORD,    WIDE_LITERAL("/min"),          set_show,             SW_SHOWMINIMIZED,            nullptr,                  GO_ON},
-    {BY_WORD,    WIDE_LITERAL("/max"),          set_show,             SW_SHOWMAXIMIZED,            nullptr,                  GO_ON},
-    {BY_WORD,    WIDE_LITERAL("/low"),          add_creation_flag,    IDLE_PRIORITY_CLASS,         nullptr,                  GO_ON},
-    {BY_WORD,    WIDE_LITERAL("/normal"),       add_creation_flag,    NORMAL_PRIORITY_CLASS,       nullptr,                  GO_ON},
-    {BY_WORD,    WIDE_LITERAL("/high"),         add_creation_flag,    HIGH_PRIORITY_CLASS,         nullptr,                  GO_ON},
-    {BY_WORD,    WIDE_LITERAL("/realtime"),     add_creation_flag,    REALTIME_PRIORITY_CLASS,     nullptr,                  GO_ON},
-    {BY_WORD,    WIDE_LITERAL("/abovenormal"),  add_creation_flag,    ABOVE_NORMAL_PRIORITY_CLASS, nullptr,                  GO_ON},
-    {BY_WORD,    WIDE_LITERAL("/belownormal"),  add_creation_flag,    BELOW_NORMAL_PRIORITY_CLASS, nullptr,                  GO_ON},
-    {BY_WORD,    WIDE_LITERAL("/separate"),     add_creation_flag,    CREATE_SEPARATE_WOW_VDM,     nullptr,                  GO_ON},
-    {BY_WORD,    WIDE_LITERAL("/shared"),       add_creation_flag,    CREATE_SHARED_WOW_VDM,       nullptr,                  GO_ON},
-    {BY_WORD,    WIDE_LITERAL("/w"),            add_mask_bit,         SEE_MASK_NOCLOSEPROCESS,     nullptr,                  GO_ON},
-    {BY_WORD,    WIDE_LITERAL("/wait"),         add_mask_bit,         SEE_MASK_NOCLOSEPROCESS,     nullptr,                  GO_ON},
-    {BY_WORD,    WIDE_LITERAL("/?"),            nullptr,              0,                           nullptr,                  USAGE_TEXT},
-    {WITH_VALUE, WIDE_LITERAL("/node"),         nullptr,              0,                           "/node is ignored\n",     GO_ON},
-    {WITH_VALUE, WIDE_LITERAL("/affinity"),     nullptr,              0,                           "/affinity is ignored\n", GO_ON},
-    {WITH_VALUE, WIDE_LITERAL("/machine"),      set_machine,          0,                           nullptr,                  GO_ON},
-    {WITH_VALUE, WIDE_LITERAL("/unix"),         take_unix_name,       0,                           nullptr,                  TARGET_HERE},
-    {BY_WORD,    WIDE_LITERAL("/exec"),         take_exec,            0,                           nullptr,                  TARGET_NEXT},
-    {WITH_VALUE, WIDE_LITERAL("/progIDOpen"),   take_class,           0,                           nullptr,                  TARGET_NEXT},
-    {ANY_OTHER,  nullptr,                       report_unknown,       0,                           nullptr,                  USAGE_TEXT},
+    // match     option                        action                operand                      trace record              then
+    {TITLE_FORM, nullptr,                      take_title,           0,                           nullptr,                  GO_ON},
+    {NOT_OPTION, nullptr,                      nullptr,              0,                           nullptr,                  TARGET_HERE},
+    {BY_PREFIX,  WIDE_LITERAL("/d"),           set_directory,        0,                           nullptr,                  GO_ON},
+    {BY_WORD,    WIDE_LITERAL("/b"),           remove_creation_flag, CREATE_NEW_CONSOLE,          nullptr,                  GO_ON},
+    {BY_PREFIX,  WIDE_LITERAL("/i"),           nullptr,              0,                           "/i is ignored\n",        GO_ON},
+    {BY_WORD,    WIDE_LITERAL("/min"),         set_show,             SW_SHOWMINIMIZED,            nullptr,                  GO_ON},
+    {BY_WORD,    WIDE_LITERAL("/max"),         set_show,             SW_SHOWMAXIMIZED,            nullptr,                  GO_ON},
+    {BY_WORD,    WIDE_LITERAL("/low"),         add_creation_flag,    IDLE_PRIORITY_CLASS,         nullptr,                  GO_ON},
+    {BY_WORD,    WIDE_LITERAL("/normal"),      add_creation_flag,    NORMAL_PRIORITY_CLASS,       nullptr,                  GO_ON},
+    {BY_WORD,    WIDE_LITERAL("/high"),        add_creation_flag,    HIGH_PRIORITY_CLASS,         nullptr,                  GO_ON},
+    {BY_WORD,    WIDE_LITERAL("/realtime"),    add_creation_flag,    REALTIME_PRIORITY_CLASS,     nullptr,                  GO_ON},
+    {BY_WORD,    WIDE_LITERAL("/abovenormal"), add_creation_flag,    ABOVE_NORMAL_PRIORITY_CLASS, nullptr,                  GO_ON},
+    {BY_WORD,    WIDE_LITERAL("/belownormal"), add_creation_flag,    BELOW_NORMAL_PRIORITY_CLASS, nullptr,                  GO_ON},
+    {BY_WORD,    WIDE_LITERAL("/separate"),    add_creation_flag,    CREATE_SEPARATE_WOW_VDM,     nullptr,                  GO_ON},
+    {BY_WORD,    WIDE_LITERAL("/shared"),      add_creation_flag,    CREATE_SHARED_WOW_VDM,       nullptr,                  GO_ON},
+    {BY_WORD,    WIDE_LITERAL("/w"),           add_mask_bit,         SEE_MASK_NOCLOSEPROCESS,     nullptr,                  GO_ON},
+    {BY_WORD,    WIDE_LITERAL("/wait"),        add_mask_bit,         SEE_MASK_NOCLOSEPROCESS,     nullptr,                  GO_ON},
+    {BY_WORD,    WIDE_LITERAL("/?"),           nullptr,              0,                           nullptr,                  USAGE_TEXT},
+    {WITH_VALUE, WIDE_LITERAL("/node"),        nullptr,              0,                           "/node is ignored\n",     GO_ON},
+    {WITH_VALUE, WIDE_LITERAL("/affinity"),    nullptr,              0,                           "/affinity is ignored\n", GO_ON},
+    {WITH_VALUE, WIDE_LITERAL("/machine"),     set_machine,          0,                           nullptr,                  GO_ON},
+    {WITH_VALUE, WIDE_LITERAL("/unix"),        take_unix_name,       0,                           nullptr,                  TARGET_HERE},
+    {BY_WORD,    WIDE_LITERAL("/exec"),        take_exec,            0,                           nullptr,                  TARGET_NEXT},
+    {WITH_VALUE, WIDE_LITERAL("/progIDOpen"),  take_class,           0,                           nullptr,                  TARGET_NEXT},
+    {ANY_OTHER,  nullptr,                      report_unknown,       0,                           nullptr,                  USAGE_TEXT},
 };
 // clang-format on
 
@@ -236,8 +236,8 @@ LPCWSTR directory_without_quotes(LPCWSTR value) {
     return copy + 1;
 }
 
-// The pass is over, with the target at `target_position`, or past the last
-// argument none. The directory is unquoted only now, for the value that
+// The pass is over, with the target at `target_position`; at the null entry
+// there is none, and cmd.exe stands in. The directory is unquoted only now, for the value that
 // won: a copy made for an earlier "/d" would be lost. The wait gets its
 // name from the mask, which carries it on to the shell.
 ParseResults finish(Pass &pass, int target_position) {
