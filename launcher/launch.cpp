@@ -166,7 +166,7 @@ void retry_with_suffixes(DWORD first_error, const WCHAR *plain_name, WCHAR *cons
 }
 
 bool will_wait() {
-    return (launch_settings.exec_info.fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
+    return launch_settings.wait != FALSE;
 }
 
 // The job of a command that will wait, made before anything is launched:

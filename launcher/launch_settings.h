@@ -9,6 +9,9 @@ struct LaunchSettings {
     DWORD creation_flags;
     WORD machine;
     BOOL inherit_handles;
+    // The wait switch, named at the end of the option pass from
+    // SEE_MASK_NOCLOSEPROCESS; the mask still carries it to the shell.
+    BOOL wait;
 };
 
 // Zero at process start; `write_default_settings` fills in the defaults.

@@ -108,7 +108,7 @@ TEST_F(Launch, AFailedStartEndsWithCodeOneAndTheMessage) {
 
 // An open that an already running program took: nothing to wait for.
 TEST_F(Launch, AWaitWithoutAProcessEndsWithZeroAtOnce) {
-    launch_settings.exec_info.fMask |= SEE_MASK_NOCLOSEPROCESS;
+    launch_settings.wait = TRUE;
     launch_settings.exec_info.hProcess = nullptr;
     recording.child_exit_code = 7;
     UINT code = 1;
@@ -125,7 +125,7 @@ TEST_F(Launch, AWaitWithoutAProcessEndsWithZeroAtOnce) {
 // launches nothing; the child is created suspended and runs only once the
 // job holds it.
 TEST_F(Launch, TheWaitStartsTheChildSuspendedAndResumesItInAKillOnCloseJob) {
-    launch_settings.exec_info.fMask |= SEE_MASK_NOCLOSEPROCESS;
+    launch_settings.wait = TRUE;
     recording.child_exit_code = 300;
     // The full 32-bit code is passed on, not its low byte.
     EXPECT_EQ(run_direct(), 300U);
@@ -192,7 +192,7 @@ TEST_F(Launch, AJobThatCannotGuardTheChildIsARefusal) {
         recording = Recording{};
         recording.job_error = ERROR_TOO_MANY_OPEN_FILES;
         c.fail(recording);
-        launch_settings.exec_info.fMask |= SEE_MASK_NOCLOSEPROCESS;
+        launch_settings.wait = TRUE;
         EXPECT_EQ(run_direct(), 1U) << c.name;
         std::vector<std::string> calls = recording.calls;
         // Without the pieces of the message.

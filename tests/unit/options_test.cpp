@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -269,6 +270,28 @@ TEST(Options, OptionsThatNameTheTarget) {
           .fMask = 0x501,
           .lpClass = u"cls"}},
     });
+}
+
+// The launch reads the wait by its name; the mask keeps the bit for the
+// shell.
+TEST(Options, TheWaitIsNamedWhereverTheMaskAsksForIt) {
+    const std::pair<std::vector<std::u16string>, BOOL> rows[] = {
+        {{}, FALSE},
+        {{u"/wait"}, TRUE},
+        {{u"/W", u"app"}, TRUE},
+        {{u"/exec"}, TRUE},
+        {{u"/exec", u"app"}, TRUE},
+        {{u"/unix", u"/bin/x"}, FALSE},
+        {{u"/progIDOpen", u"cls", u"doc"}, FALSE},
+        {{u"app", u"/wait"}, FALSE},
+    };
+    for (const auto &[argument_list, wait] : rows) {
+        ArgumentVector arguments(argument_list);
+        parse(arguments);
+        EXPECT_EQ(launch_settings.wait, wait) << arguments.argc();
+        EXPECT_EQ((launch_settings.exec_info.fMask & SEE_MASK_NOCLOSEPROCESS) != 0, wait != FALSE);
+        free_copies(arguments);
+    }
 }
 
 TEST(Options, CopiesSurviveTheArguments) {
