@@ -2,7 +2,7 @@
 // unset: it is found on PATH and takes the direct route, with every rule
 // of that route.
 #include "tests/e2e/direct_run.h"
-#include "tests/e2e/terminal.h"
+#include "tests/support/terminal.h"
 
 #include <gtest/gtest.h>
 

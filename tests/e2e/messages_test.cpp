@@ -4,9 +4,9 @@
 #include "platform/posix/locale_language.h"
 #include "platform/posix/utf.h"
 #include "tests/e2e/desktop.h"
-#include "tests/e2e/message_texts.h"
-#include "tests/e2e/terminal.h"
+#include "tests/support/message_texts.h"
 #include "tests/support/run.h"
+#include "tests/support/terminal.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // not the terminal that the next program reads; one that is waited for
 // keeps the terminal as its input.
 #include "tests/e2e/direct_run.h"
-#include "tests/e2e/terminal.h"
+#include "tests/support/terminal.h"
 
 #include <gtest/gtest.h>
 

@@ -38,7 +38,7 @@ fuzz_target() {
     if [[ -f $root/tests/fuzz/$name.dict ]]; then
         options+=(-dict="$root/tests/fuzz/$name.dict")
     fi
-    "$build/$name" "${options[@]}" "$corpus" "$seeds" >"$scratch/$name.log" 2>&1
+    "$build/tests/fuzz/$name" "${options[@]}" "$corpus" "$seeds" >"$scratch/$name.log" 2>&1
 }
 
 # The targets run side by side, each on a core of its own when there are
