@@ -1,6 +1,7 @@
 // The direct route on real runs: the built command starts the probe, which
 // reports what it received.
 #include "tests/e2e/direct_run.h"
+#include "tests/support/argument_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -65,34 +66,14 @@ class DirectRoute : public ::testing::Test {
     }
 };
 
-const Arguments ARGUMENT_CASES[] = {
-    {},
-    {"a", "b"},
-    {""},
-    {"", "x"},
-    {"hello world"},
-    {"a b", "c"},
-    {"a\"b"},
-    {"\""},
-    {"say \"hi\" now"},
-    {"a\\b"},
-    {"C:\\dir\\"},
-    {"C:\\my dir\\"},
-    {"C:\\my dir\\\\"},
-    {"a\\\"b"},
-    {"a\\\\\"b"},
-    {"a b\\\"c"},
-    {"a\"b\\"},
-    {"\\\\server\\share"},
-    {"tab\there", "new\nline", "/wait", "-x", "$HOME", "*", "a;b|c&d"},
-    // Bytes that are not UTF-8 travel through UTF-16 and back unchanged.
-    {"\xff\xfe", "a\x80z", "\xc3\x28", "\xed\xa0\x80", "\xe2\x82\xac"},
-};
+// Bytes that are not UTF-8 travel through UTF-16 and back unchanged.
+const Arguments NOT_UTF8 = {"\xff\xfe", "a\x80z", "\xc3\x28", "\xed\xa0\x80", "\xe2\x82\xac"};
 
 TEST_F(DirectRoute, TheProbeGetsExactlyItsArguments) {
-    for (const Arguments &parameters : ARGUMENT_CASES) {
-        EXPECT_EQ(arguments_received(parameters), parameters);
+    for (const ArgumentCase &c : ARGUMENT_CASES) {
+        EXPECT_EQ(arguments_received(c.arguments), c.arguments);
     }
+    EXPECT_EQ(arguments_received(NOT_UTF8), NOT_UTF8);
 }
 
 TEST_F(DirectRoute, TheProgramNameIsItsUnixPath) {
