@@ -146,11 +146,7 @@ TEST_F(DirectRoute, AnImageWithoutExecutePermissionIsDenied) {
 // interpreter that does not exist. Both files are there: neither is missing.
 TEST_F(DirectRoute, AProgramWhoseLoaderIsMissingIsNotAMissingFile) {
     std::string image = root + "/no-loader";
-    std::string loader = read_file(PROBE_BINARY);
-    std::size_t at = loader.find("/ld-linux");
-    ASSERT_NE(at, std::string::npos);
-    loader[at + 1] = 'X';
-    write_file(image, loader, 0755);
+    ASSERT_TRUE(write_probe_without_loader(image));
     write_file(root + "/no-interpreter", "#!/nonexistent/interpreter\n", 0755);
     struct Case {
         std::string file;
