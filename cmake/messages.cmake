@@ -1,6 +1,5 @@
-# The message table's checks: on Windows, every build of the executable is
-# inspected; on Linux, the end-to-end tests read the built-in table to know
-# the exact texts a user sees.
+# The message table's check on Windows: every build of the executable is
+# inspected.
 if(WIN32)
     add_custom_command(
         TARGET tovik POST_BUILD
@@ -8,6 +7,4 @@ if(WIN32)
                 $<TARGET_FILE:tovik> ${TOVIK_MESSAGE_TABLES}
         COMMENT "Inspecting the Windows executable"
         VERBATIM)
-elseif(BUILD_TESTING)
-    target_link_libraries(e2e_tests PRIVATE tovik_platform)
 endif()

@@ -33,12 +33,6 @@ if(NOT WIN32)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tovik)
     install(FILES ${CMAKE_SOURCE_DIR}/doc/lintian-overrides
             DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tovik)
-
-    if(BUILD_TESTING)
-        add_test(NAME bash_completion
-                 COMMAND bash ${CMAKE_SOURCE_DIR}/tests/completion/completion_test.sh
-                         ${CMAKE_SOURCE_DIR}/completion/tovik.bash)
-    endif()
 endif()
 
 set(CPACK_PACKAGE_NAME tovik)

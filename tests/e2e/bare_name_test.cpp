@@ -2,7 +2,7 @@
 // unset: it is found on PATH and takes the direct route, with every rule
 // of that route.
 #include "tests/e2e/direct_run.h"
-#include "tests/e2e/terminal.h"
+#include "tests/support/terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -104,16 +104,8 @@ pid_t start_on_terminal(const RawTerminal &terminal, const Arguments &arguments,
                         std::vector<std::string> environment) {
     Arguments argv{TOVIK_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv_pointers;
-    for (std::string &argument : argv) {
-        argv_pointers.push_back(argument.data());
-    }
-    argv_pointers.push_back(nullptr);
-    std::vector<char *> environment_pointers;
-    for (std::string &variable : environment) {
-        environment_pointers.push_back(variable.data());
-    }
-    environment_pointers.push_back(nullptr);
+    std::vector<char *> argv_pointers = pointers(argv);
+    std::vector<char *> environment_pointers = pointers(environment);
     pid_t pid = fork();
     if (pid == 0) {
         setsid();

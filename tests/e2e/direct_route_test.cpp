@@ -1,6 +1,7 @@
 // The direct route on real runs: the built command starts the probe, which
 // reports what it received.
 #include "tests/e2e/direct_run.h"
+#include "tests/support/argument_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -65,34 +66,14 @@ class DirectRoute : public ::testing::Test {
     }
 };
 
-const Arguments ARGUMENT_CASES[] = {
-    {},
-    {"a", "b"},
-    {""},
-    {"", "x"},
-    {"hello world"},
-    {"a b", "c"},
-    {"a\"b"},
-    {"\""},
-    {"say \"hi\" now"},
-    {"a\\b"},
-    {"C:\\dir\\"},
-    {"C:\\my dir\\"},
-    {"C:\\my dir\\\\"},
-    {"a\\\"b"},
-    {"a\\\\\"b"},
-    {"a b\\\"c"},
-    {"a\"b\\"},
-    {"\\\\server\\share"},
-    {"tab\there", "new\nline", "/wait", "-x", "$HOME", "*", "a;b|c&d"},
-    // Bytes that are not UTF-8 travel through UTF-16 and back unchanged.
-    {"\xff\xfe", "a\x80z", "\xc3\x28", "\xed\xa0\x80", "\xe2\x82\xac"},
-};
+// Bytes that are not UTF-8 travel through UTF-16 and back unchanged.
+const Arguments NOT_UTF8 = {"\xff\xfe", "a\x80z", "\xc3\x28", "\xed\xa0\x80", "\xe2\x82\xac"};
 
 TEST_F(DirectRoute, TheProbeGetsExactlyItsArguments) {
-    for (const Arguments &parameters : ARGUMENT_CASES) {
-        EXPECT_EQ(arguments_received(parameters), parameters);
+    for (const ArgumentCase &c : ARGUMENT_CASES) {
+        EXPECT_EQ(arguments_received(c.arguments), c.arguments);
     }
+    EXPECT_EQ(arguments_received(NOT_UTF8), NOT_UTF8);
 }
 
 TEST_F(DirectRoute, TheProgramNameIsItsUnixPath) {
@@ -165,11 +146,7 @@ TEST_F(DirectRoute, AnImageWithoutExecutePermissionIsDenied) {
 // interpreter that does not exist. Both files are there: neither is missing.
 TEST_F(DirectRoute, AProgramWhoseLoaderIsMissingIsNotAMissingFile) {
     std::string image = root + "/no-loader";
-    std::string loader = read_file(PROBE_BINARY);
-    std::size_t at = loader.find("/ld-linux");
-    ASSERT_NE(at, std::string::npos);
-    loader[at + 1] = 'X';
-    write_file(image, loader, 0755);
+    ASSERT_TRUE(write_probe_without_loader(image));
     write_file(root + "/no-interpreter", "#!/nonexistent/interpreter\n", 0755);
     struct Case {
         std::string file;

@@ -3,9 +3,12 @@
 
 #include "tests/support/run.h"
 
+#include <gtest/gtest.h>
+
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -13,6 +16,37 @@
 #include <thread>
 
 inline const std::string PROBE = windows_form(PROBE_BINARY);
+
+// A scratch folder that goes at the end, and options that have the probe
+// write its report there.
+class ProbeRun : public ::testing::Test {
+  protected:
+    std::string root = make_temp_dir();
+    std::string report = root + "/report";
+    RunOptions options;
+
+    ProbeRun() {
+        options.set_env = {{"PROBE_REPORT", report}, {"LC_ALL", "C"}};
+    }
+
+    void TearDown() override {
+        std::filesystem::remove_all(root);
+    }
+};
+
+// Writes at `path` a copy of the probe that names a loader that does not
+// exist: a program that is there but cannot be executed. False when the
+// probe names no loader to change.
+inline bool write_probe_without_loader(const std::string &path) {
+    std::string image = read_file(PROBE_BINARY);
+    std::size_t at = image.find("/ld-linux");
+    if (at == std::string::npos) {
+        return false;
+    }
+    image[at + 1] = 'X';
+    write_file(path, image, 0755);
+    return true;
+}
 
 // Whether `pid` has ended: gone, or a zombie that nobody has reaped yet.
 inline bool process_ended(long pid) {

@@ -26,21 +26,12 @@ std::future<RunResult> start_quietly(const std::vector<std::string> &arguments,
     return std::async(std::launch::async, [argv, options] { return run_command(argv, options); });
 }
 
-class Faults : public ::testing::Test {
+class Faults : public ProbeRun {
   protected:
-    std::string root = make_temp_dir();
-    std::string report = root + "/report";
-    RunOptions options;
-
     void SetUp() override {
-        options.set_env = {{"PROBE_REPORT", report}, {"LC_ALL", "C"}};
         options.unset_env = {"LANG", "LC_MESSAGES", "PATHEXT", "ZAROZAZUD"};
         // A run that hangs is killed then, which its exit code shows.
         options.timeout_ms = 5000;
-    }
-
-    void TearDown() override {
-        std::filesystem::remove_all(root);
     }
 };
 

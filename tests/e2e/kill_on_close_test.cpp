@@ -259,11 +259,7 @@ TEST_F(KillOnClose, WithoutRoomForTheWatcherNothingIsLaunched) {
 // without the wait.
 TEST_F(KillOnClose, AHeldChildThatCannotExecuteFailsAsAnyLaunch) {
     std::string no_loader = root + "/no-loader";
-    std::string image = read_file(PROBE_BINARY);
-    std::size_t at = image.find("/ld-linux");
-    ASSERT_NE(at, std::string::npos);
-    image[at + 1] = 'X';
-    write_file(no_loader, image, 0755);
+    ASSERT_TRUE(write_probe_without_loader(no_loader));
     // An image open for writing cannot be executed.
     std::string busy = root + "/busy";
     std::filesystem::copy_file(PROBE_BINARY, busy);

@@ -4,9 +4,9 @@
 #include "platform/posix/locale_language.h"
 #include "platform/posix/utf.h"
 #include "tests/e2e/desktop.h"
-#include "tests/e2e/message_texts.h"
-#include "tests/e2e/terminal.h"
+#include "tests/support/message_texts.h"
 #include "tests/support/run.h"
+#include "tests/support/terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -177,17 +177,9 @@ std::string run_on_terminal(const std::vector<std::string> &arguments, const cha
     posix_spawn_file_actions_adddup2(&actions, slave, STDOUT_FILENO);
     std::vector<std::string> strings = {TOVIK_BINARY};
     strings.insert(strings.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &text : strings) {
-        argv.push_back(text.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char *> argv = pointers(strings);
     std::vector<std::string> variables = {std::string("LANG=") + locale, "PATH=/usr/bin:/bin"};
-    std::vector<char *> envp;
-    for (std::string &text : variables) {
-        envp.push_back(text.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char *> envp = pointers(variables);
     pid_t child = 0;
     EXPECT_EQ(posix_spawn(&child, TOVIK_BINARY, &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);

@@ -1,7 +1,7 @@
 // The options on real runs: the usage text and its records, and options that
 // reach the launched probe.
 #include "messages/messages.h"
-#include "tests/e2e/message_texts.h"
+#include "tests/support/message_texts.h"
 #include "tests/support/run.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // not the terminal that the next program reads; one that is waited for
 // keeps the terminal as its input.
 #include "tests/e2e/direct_run.h"
-#include "tests/e2e/terminal.h"
+#include "tests/support/terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +27,7 @@ std::string probe_input_on_terminal(const std::vector<std::string> &arguments,
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> strings{TOVIK_BINARY};
     strings.insert(strings.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &text : strings) {
-        argv.push_back(text.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char *> argv = pointers(strings);
     std::vector<std::string> variables{"PROBE_REPORT=" + report, "PROBE_SLEEP_MS=20000"};
     std::vector<char *> envp;
     for (char **variable = environ; *variable != nullptr; ++variable) {

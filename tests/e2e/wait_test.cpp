@@ -13,20 +13,8 @@
 
 namespace {
 
-class Wait : public ::testing::Test {
+class Wait : public ProbeRun {
   protected:
-    std::string root = make_temp_dir();
-    std::string report = root + "/report";
-    RunOptions options;
-
-    void SetUp() override {
-        options.set_env = {{"PROBE_REPORT", report}, {"LC_ALL", "C"}};
-    }
-
-    void TearDown() override {
-        std::filesystem::remove_all(root);
-    }
-
     // Starts `argv` on another thread; the report says when the probe runs.
     std::future<RunResult> start(const std::vector<std::string> &argv) {
         return std::async(std::launch::async, [this, argv] { return run_command(argv, options); });
@@ -75,16 +63,8 @@ int wait_status_of(const std::vector<std::string> &arguments, std::vector<std::s
                    const std::string &folder) {
     std::vector<std::string> argv{TOVIK_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv_pointers;
-    for (std::string &argument : argv) {
-        argv_pointers.push_back(argument.data());
-    }
-    argv_pointers.push_back(nullptr);
-    std::vector<char *> environment_pointers;
-    for (std::string &variable : environment) {
-        environment_pointers.push_back(variable.data());
-    }
-    environment_pointers.push_back(nullptr);
+    std::vector<char *> argv_pointers = pointers(argv);
+    std::vector<char *> environment_pointers = pointers(environment);
     pid_t pid = fork();
     if (pid == 0) {
         rlimit core{};

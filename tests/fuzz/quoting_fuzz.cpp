@@ -13,6 +13,7 @@
 #include "launcher/batch_parameters.h"
 #include "launcher/parameters.h"
 #include "platform/command_line.h"
+#include "tests/support/arguments.h"
 #include "tests/support/batch_rule.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@
 
 namespace {
 
-using Arguments = std::vector<WideString>;
+using Arguments = WideArguments;
 
 Arguments decode_arguments(const std::uint8_t *data, std::size_t size) {
     static const WCHAR SHORTHANDS[] = {u' ', u'\t', u'"', u'\\', u'\n'};
@@ -48,23 +49,10 @@ Arguments decode_arguments(const std::uint8_t *data, std::size_t size) {
     return arguments;
 }
 
-// The null-terminated vector that the joining functions take.
-std::vector<WCHAR *> argument_vector(Arguments &arguments) {
-    std::vector<WCHAR *> vector;
-    for (WideString &argument : arguments) {
-        vector.push_back(argument.data());
-    }
-    vector.push_back(nullptr);
-    return vector;
-}
-
 void check_parameters(Arguments &arguments) {
-    std::size_t capacity = 1;
-    for (const WideString &argument : arguments) {
-        capacity += 2 * argument.size() + 3;
-    }
     LPWSTR parameters = join_parameters(argument_vector(arguments).data());
-    if (wide_length(parameters) > capacity - 1 || split_parameters(parameters) != arguments) {
+    if (wide_length(parameters) > parameter_capacity(arguments) - 1 ||
+        split_parameters(parameters) != arguments) {
         std::abort();
     }
     std::free(parameters);

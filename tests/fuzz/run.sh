@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs them side by side, each for
 # FUZZ_SECONDS (60 by default), starting from its corpus in
-# tests/fuzz/corpus/<target>/, which stays untouched: new inputs go to a
-# scratch copy. Fails when a target
-# finds a crash, a leak or a timeout; the input that did it is kept in
-# <build>/artifacts/. FUZZ_BUILD_DIR chooses the build (build/fuzz).
+# tests/fuzz/corpus/<target>/ and the seeds the build writes from the
+# tests' tables, which stay untouched: new inputs go to a scratch copy.
+# Fails when a target finds a crash, a leak or a timeout; the input that
+# did it is kept in <build>/artifacts/. FUZZ_BUILD_DIR chooses the build (build/fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # Absolute paths throughout: a target may change its working directory.
@@ -33,12 +33,17 @@ fuzz_target() {
     local corpus=$scratch/$name
     mkdir -p "$corpus"
     cp "$seeds"/* "$corpus"/
+    # Seeds the build wrote from the tests' own tables.
+    local written=$build/tests/fuzz/corpus/$name
+    if [[ -d $written ]]; then
+        cp "$written"/* "$corpus"/
+    fi
     local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096
                    -artifact_prefix="$artifacts/$name-")
     if [[ -f $root/tests/fuzz/$name.dict ]]; then
         options+=(-dict="$root/tests/fuzz/$name.dict")
     fi
-    "$build/$name" "${options[@]}" "$corpus" "$seeds" >"$scratch/$name.log" 2>&1
+    "$build/tests/fuzz/$name" "${options[@]}" "$corpus" "$seeds" >"$scratch/$name.log" 2>&1
 }
 
 # The targets run side by side, each on a core of its own when there are

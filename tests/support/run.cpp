@@ -46,15 +46,6 @@ std::vector<std::string> build_environment(const RunOptions &options) {
     return result;
 }
 
-std::vector<char *> pointers(std::vector<std::string> &strings) {
-    std::vector<char *> result;
-    for (std::string &text : strings) {
-        result.push_back(text.data());
-    }
-    result.push_back(nullptr);
-    return result;
-}
-
 void drain(int fd, std::string &into, bool &open) {
     char buffer[65536];
     ssize_t count = read(fd, buffer, sizeof buffer);
@@ -74,6 +65,15 @@ std::string hex_decode(const std::string &hex) {
 }
 
 } // namespace
+
+std::vector<char *> pointers(std::vector<std::string> &strings) {
+    std::vector<char *> result;
+    for (std::string &text : strings) {
+        result.push_back(text.data());
+    }
+    result.push_back(nullptr);
+    return result;
+}
 
 RunResult run_command(const std::vector<std::string> &argv, const RunOptions &options) {
     std::vector<std::string> arguments = argv;

@@ -21,6 +21,10 @@ struct RunOptions {
     int timeout_ms = 30000;           // the process is killed after this
 };
 
+// The null-terminated vector of `strings` that exec and spawn take; it
+// points into `strings`.
+std::vector<char *> pointers(std::vector<std::string> &strings);
+
 // Runs `argv` (argv[0] is looked up on PATH when it holds no slash).
 RunResult run_command(const std::vector<std::string> &argv, const RunOptions &options = {});
 

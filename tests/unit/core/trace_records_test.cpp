@@ -1,7 +1,7 @@
 // Records through the built-in services: headers, continuation, the gate.
+#include "tests/unit/core/trace_child.h"
 #include "trace/render.h"
 #include "trace/services.h"
-#include "trace_child.h"
 
 #include <cstdio>
 #include <regex>

@@ -1,5 +1,6 @@
 // The batch parameter form, and the interpreter's line around it.
 #include "launcher/batch_parameters.h"
+#include "tests/support/arguments.h"
 #include "tests/support/batch_rule.h"
 
 #include <gtest/gtest.h>
@@ -9,16 +10,6 @@
 #include <vector>
 
 namespace {
-
-// A null-terminated vector over the arguments.
-std::vector<WCHAR *> argument_vector(std::vector<WideString> &arguments) {
-    std::vector<WCHAR *> vector;
-    for (WideString &argument : arguments) {
-        vector.push_back(argument.data());
-    }
-    vector.push_back(nullptr);
-    return vector;
-}
 
 WideString join(std::vector<WideString> arguments) {
     LPWSTR joined = join_batch_parameters(argument_vector(arguments).data());

@@ -1,5 +1,5 @@
 #include "platform/posix/find_file.h"
-#include "tests/unit/scratch_tree.h"
+#include "tests/support/scratch_tree.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

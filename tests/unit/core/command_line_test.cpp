@@ -2,6 +2,7 @@
 // joined parameter string.
 #include "launcher/parameters.h"
 #include "platform/command_line.h"
+#include "tests/support/arguments.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-using Arguments = std::vector<WideString>;
+using Arguments = WideArguments;
 
 struct SplitCase {
     WideString text;
@@ -74,49 +75,6 @@ TEST(SplitParameters, FollowsTheRuntimeRules) {
     }
 }
 
-WideString joined(Arguments arguments) {
-    std::vector<WCHAR *> vector;
-    for (WideString &argument : arguments) {
-        vector.push_back(argument.data());
-    }
-    vector.push_back(nullptr);
-    LPWSTR parameters = join_parameters(vector.data());
-    WideString result(parameters);
-    std::free(parameters);
-    return result;
-}
-
-Arguments round_trip(const Arguments &arguments) {
-    return split_parameters(joined(arguments));
-}
-
-const Arguments ROUND_TRIP_CASES[] = {
-    {},
-    {WIDE_LITERAL("a"), WIDE_LITERAL("b")},
-    {WIDE_LITERAL("")},
-    {WIDE_LITERAL(""), WIDE_LITERAL("x")},
-    {WIDE_LITERAL("hello world")},
-    {WIDE_LITERAL("a b"), WIDE_LITERAL("c")},
-    {WIDE_LITERAL("a\"b")},
-    {WIDE_LITERAL("\"")},
-    {WIDE_LITERAL("say \"hi\" now")},
-    {WIDE_LITERAL("a\\b")},
-    {WIDE_LITERAL("C:\\dir\\")},
-    {WIDE_LITERAL("C:\\my dir\\")},
-    {WIDE_LITERAL("C:\\my dir\\\\")},
-    {WIDE_LITERAL("a\\\"b")},
-    {WIDE_LITERAL("a\\\\\"b")},
-    {WIDE_LITERAL("a b\\\"c")},
-    {WIDE_LITERAL("a\"b\\")},
-    {WIDE_LITERAL("\\\\server\\share")},
-};
-
-TEST(ParameterRoundTrip, GivesBackTheWorkedExamples) {
-    for (const Arguments &arguments : ROUND_TRIP_CASES) {
-        EXPECT_EQ(round_trip(arguments), arguments);
-    }
-}
-
 // Arguments made mostly of the units that quoting cares about.
 Arguments random_arguments(std::mt19937 &random) {
     static const WCHAR UNITS[] = {
@@ -131,22 +89,6 @@ Arguments random_arguments(std::mt19937 &random) {
         }
     }
     return arguments;
-}
-
-TEST(ParameterRoundTrip, GivesBackRandomLists) {
-    std::mt19937 random(20240611);
-    for (int trial = 0; trial < 20000; ++trial) {
-        Arguments arguments = random_arguments(random);
-        ASSERT_EQ(round_trip(arguments), arguments) << "trial " << trial;
-    }
-}
-
-std::size_t documented_capacity(const Arguments &arguments) {
-    std::size_t capacity = 1;
-    for (const WideString &argument : arguments) {
-        capacity += 2 * argument.size() + 3;
-    }
-    return capacity;
 }
 
 // Arguments made of backslash runs that end in a quote, a blank or nothing:
@@ -165,13 +107,15 @@ Arguments worst_case_arguments(std::mt19937 &random) {
     return arguments;
 }
 
-TEST(ParameterRoundTrip, GivesBackBackslashRunsAndStaysWithinTheCapacity) {
-    std::mt19937 random(20240612);
-    for (int trial = 0; trial < 5000; ++trial) {
+// Random lists, and the backslash runs that need the most added
+// backslashes, give back the same list within the capacity.
+TEST(ParameterRoundTrip, GivesBackRandomListsWithinTheCapacity) {
+    std::mt19937 random(20240611), worst_case_random(20240612);
+    for (int trial = 0; trial < 30000; ++trial) {
         Arguments arguments =
-            trial % 2 == 0 ? worst_case_arguments(random) : random_arguments(random);
+            trial % 6 == 0 ? worst_case_arguments(worst_case_random) : random_arguments(random);
         WideString parameters = joined(arguments);
-        ASSERT_LE(parameters.size(), documented_capacity(arguments) - 1) << "trial " << trial;
+        ASSERT_LE(parameters.size(), parameter_capacity(arguments) - 1) << "trial " << trial;
         ASSERT_EQ(split_parameters(parameters), arguments) << "trial " << trial;
     }
 }

@@ -1,7 +1,7 @@
 // Resolving the target: which names are translated as Unix names, and what
 // a translation leaves in the launch record for the route.
 #include "launcher/launch.h"
-#include "tests/unit/scratch_tree.h"
+#include "tests/support/scratch_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@ import sys
 import tempfile
 import unittest
 
-GENERATOR = pathlib.Path(__file__).resolve().parents[2] / "messages" / "generate_table.py"
+GENERATOR = pathlib.Path(__file__).resolve().parents[3] / "messages" / "generate_table.py"
 MESSAGES = {"101": ["usage", ""], "103": ["failed", "call failed"], "104": ["no name"]}
 ENGLISH = {"2": "The file %1 cannot be found.", "5": "Access denied.", "8": "100%% used."}
 

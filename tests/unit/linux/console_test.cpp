@@ -1,8 +1,8 @@
 // Console output on Linux: the standard handles, terminals, pipes, files
 // and the UTF-8 conversion.
 #include "messages/messages.h"
-#include "tests/e2e/terminal.h"
 #include "tests/support/run.h"
+#include "tests/support/terminal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The "ZAROZAZUD" configuration, each case in a fresh process.
+#include "tests/unit/core/trace_child.h"
 #include "trace/config.h"
 #include "trace/services.h"
-#include "trace_child.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "platform/posix/message_table.h"
 #include "platform/posix/process_error.h"
 #include "platform/shell_errors.h"
-#include "tests/e2e/message_texts.h"
+#include "tests/support/message_texts.h"
 #include "tests/support/run.h"
 
 #include <gtest/gtest.h>
