@@ -2,9 +2,12 @@
 // them.
 #pragma once
 
-#include "platform/posix/handles.h"
+#include "platform/posix/runtime.h"
 
 #include <cstddef>
+
+// Handles that stand for a file descriptor, and writing to
+// them.
 
 // The handle object of a standard stream.
 struct DescriptorHandle : PosixHandle {

@@ -1,8 +1,7 @@
 // Linux backend: telling programs, documents and URLs apart for the shell's
 // "open".
-#include "platform/posix/shell_target.h"
-
 #include "platform/posix/paths.h"
+#include "platform/posix/shell.h"
 #include "platform/posix/utf.h"
 
 #include <sys/stat.h>

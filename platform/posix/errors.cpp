@@ -1,5 +1,5 @@
 // Linux backend: errno values as Windows error numbers.
-#include "platform/posix/process_error.h"
+#include "platform/posix/errors.h"
 
 #include <cerrno>
 

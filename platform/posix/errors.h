@@ -3,6 +3,8 @@
 
 #include "platform/windows_api.h"
 
+// The Windows error number for an errno value.
+
 DWORD error_from_errno(int error);
 
 // The same for a process that could not be started: a process limit is
