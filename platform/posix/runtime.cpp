@@ -3,6 +3,7 @@
 #include "platform/posix/runtime.h"
 
 #include "platform/posix/paths.h"
+#include "platform/wide_text.h"
 #include "platform/windows_api.h"
 
 #include <dlfcn.h>
@@ -134,16 +135,7 @@ HMODULE module_handle(char &module) {
 
 // Module names compare without regard to case, as on Windows.
 bool is_system_library(const WCHAR *name) {
-    static const char SYSTEM_NAME[] = "ntdll.dll";
-    std::size_t i = 0;
-    for (; name[i] != 0 && SYSTEM_NAME[i] != 0; ++i) {
-        WCHAR unit =
-            name[i] >= u'A' && name[i] <= u'Z' ? static_cast<WCHAR>(name[i] + 32) : name[i];
-        if (unit != static_cast<WCHAR>(SYSTEM_NAME[i])) {
-            return false;
-        }
-    }
-    return name[i] == 0 && SYSTEM_NAME[i] == 0;
+    return equals_ignoring_ascii_case(name, WIDE_LITERAL("ntdll.dll"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // start directly, the default target's interpreter opens in a terminal
 // window, documents and URLs open in the desktop's applications.
 #include "platform/command_line.h"
+#include "platform/posix/errors.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/processes.h"
 #include "platform/posix/shell.h"
@@ -23,24 +24,6 @@
 namespace {
 
 // The shell's "open" of an executable file, started directly.
-
-DWORD shell_error_of(int error) {
-    switch (error) {
-    case ENOENT:
-        return SE_ERR_FNF;
-    case ENOTDIR:
-        return SE_ERR_PNF;
-    case ENOMEM:
-    case EAGAIN:
-    case E2BIG:
-        return SE_ERR_OOM;
-    case ENOEXEC:
-        // The shell reports an executable it cannot run as a bad format.
-        return ERROR_BAD_FORMAT;
-    default:
-        return SE_ERR_ACCESSDENIED;
-    }
-}
 
 // An image that changes the user or group clears the parent-death signal,
 // and so does a script whose interpreter is such an image.
@@ -76,7 +59,7 @@ DWORD start_program(std::vector<std::string> arguments, const WCHAR *parameters,
     }
     int folder = -1;
     if (!directory.empty() && (folder = open_folder(directory.c_str())) < 0) {
-        return shell_error_of(errno);
+        return shell_error_from_errno(errno, SE_ERR_ACCESSDENIED);
     }
     std::vector<char *> argv = pointers_to(arguments);
     // The shell hands a program no handles but the standard ones. One that
@@ -95,7 +78,7 @@ DWORD start_program(std::vector<std::string> arguments, const WCHAR *parameters,
     if (folder >= 0) {
         close(folder);
     }
-    return error != 0 ? shell_error_of(error) : 0;
+    return error != 0 ? shell_error_from_errno(error, SE_ERR_ACCESSDENIED) : 0;
 }
 
 // The terminal window in which the command interpreter of the default
@@ -166,17 +149,7 @@ bool is_open_verb(const WCHAR *verb) {
     if (verb == nullptr || verb[0] == 0) {
         return true;
     }
-    WideView text(verb);
-    if (text.size() != 4) {
-        return false;
-    }
-    for (std::size_t i = 0; i < 4; ++i) {
-        WCHAR unit = text[i] >= 'A' && text[i] <= 'Z' ? WCHAR(text[i] + 32) : text[i];
-        if (unit != WIDE_LITERAL("open")[i]) {
-            return false;
-        }
-    }
-    return true;
+    return equals_ignoring_ascii_case(verb, WIDE_LITERAL("open"));
 }
 
 // The Unix form of lpDirectory: empty when none is given; false when it

@@ -34,7 +34,7 @@ locale_t case_locale() {
 // the locale.
 char32_t fold_case(char32_t code_point) {
     if (code_point < 0x80) {
-        return code_point >= 'A' && code_point <= 'Z' ? code_point + ('a' - 'A') : code_point;
+        return ascii_lower(code_point);
     }
     locale_t locale = case_locale();
     if (locale == locale_t{}) {
