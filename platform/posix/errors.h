@@ -3,7 +3,7 @@
 // gives an errno another meaning names its overrides there.
 #pragma once
 
-#include "platform/windows_api.h"
+#include "platform/posix/windows_extras.h"
 
 // The Windows error of a call that failed with `error`.
 DWORD error_from_errno(int error);

@@ -5,7 +5,7 @@
 #include "platform/posix/errors.h"
 #include "platform/posix/processes.h"
 #include "platform/posix/runtime.h"
-#include "platform/windows_api.h"
+#include "platform/posix/windows_extras.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
 // Linux backend, memory: the process heap, and reading memory through the
 // kernel without faulting (IsBadStringPtrW).
-#include "platform/windows_api.h"
+#include "platform/posix/windows_extras.h"
 
 #include <sys/uio.h>
 #include <unistd.h>

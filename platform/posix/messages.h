@@ -2,8 +2,8 @@
 // the insert of a system text, and the user's language.
 #pragma once
 
+#include "platform/posix/windows_extras.h"
 #include "platform/wide_text.h"
-#include "platform/windows_api.h"
 
 #include <cstddef>
 #include <span>

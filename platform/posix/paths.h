@@ -2,8 +2,8 @@
 // system, file attributes, and the wildcard rules of the find.
 #pragma once
 
+#include "platform/posix/windows_extras.h"
 #include "platform/wide_text.h"
-#include "platform/windows_api.h"
 
 #include <sys/stat.h>
 

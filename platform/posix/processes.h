@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/posix/runtime.h"
-#include "platform/windows_api.h"
+#include "platform/posix/windows_extras.h"
 
 #include <sys/types.h>
 

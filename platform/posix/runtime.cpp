@@ -3,8 +3,8 @@
 #include "platform/posix/runtime.h"
 
 #include "platform/posix/paths.h"
+#include "platform/posix/windows_extras.h"
 #include "platform/wide_text.h"
-#include "platform/windows_api.h"
 
 #include <dlfcn.h>
 #include <signal.h>

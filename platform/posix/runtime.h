@@ -2,7 +2,7 @@
 // worked out when it is read, and how the process ends.
 #pragma once
 
-#include "platform/windows_api.h"
+#include "platform/posix/windows_extras.h"
 
 #include <string>
 

@@ -2,6 +2,7 @@
 // opening a document or URL in a desktop application.
 #pragma once
 
+#include "platform/posix/windows_extras.h"
 #include "platform/wide_text.h"
 
 #include <sys/types.h>

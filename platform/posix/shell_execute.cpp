@@ -7,8 +7,8 @@
 #include "platform/posix/processes.h"
 #include "platform/posix/shell.h"
 #include "platform/posix/utf.h"
+#include "platform/posix/windows_extras.h"
 #include "platform/shell_errors.h"
-#include "platform/windows_api.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,6 +2,7 @@
 // and handing a text to the caller's buffer.
 #pragma once
 
+#include "platform/posix/windows_extras.h"
 #include "platform/wide_text.h"
 
 #include <string>
