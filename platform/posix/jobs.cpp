@@ -188,16 +188,28 @@ void keep_only(int a, int b) {
     close_between(high + 1, ~0U);
 }
 
-// A pidfd received on `channel`, -1 when none came; 0 at its end.
-int receive_pidfd(int channel, int flags) {
+// What the channel carries: one byte, with room for one descriptor. It
+// points into itself, so it is never copied.
+struct DescriptorMessage {
     char byte = 0;
     iovec data{&byte, 1};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+
+    DescriptorMessage() {
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+    }
+    DescriptorMessage(const DescriptorMessage &) = delete;
+    DescriptorMessage &operator=(const DescriptorMessage &) = delete;
+};
+
+// A pidfd received on `channel`, -1 when none came; 0 at its end.
+int receive_pidfd(int channel, int flags) {
+    DescriptorMessage incoming;
+    msghdr &message = incoming.message;
     ssize_t count = recvmsg(channel, &message, flags | MSG_CMSG_CLOEXEC);
     if (count <= 0) {
         return count == 0 ? 0 : -1;
@@ -276,14 +288,8 @@ void watch_job(int alive_read, int channel) {
 }
 
 DWORD hand_to_watcher(int channel, int pidfd) {
-    char byte = 0;
-    iovec data{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+    DescriptorMessage outgoing;
+    msghdr &message = outgoing.message;
     cmsghdr *header = CMSG_FIRSTHDR(&message);
     header->cmsg_level = SOL_SOCKET;
     header->cmsg_type = SCM_RIGHTS;
