@@ -6,9 +6,6 @@
 
 #include <cstddef>
 
-// Handles that stand for a file descriptor, and writing to
-// them.
-
 // The handle object of a standard stream.
 struct DescriptorHandle : PosixHandle {
     int fd;

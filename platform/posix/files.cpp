@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-// CreateFileW and GetFinalPathNameByHandleW, on descriptors
-// that name a file or folder.
+// CreateFileW and GetFinalPathNameByHandleW, on descriptors that name a file
+// or folder.
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-// The lookup in the generated tables, shared by LoadStringW
-// and FormatMessageW.
+// The lookup in the generated tables, shared by LoadStringW and
+// FormatMessageW.
 
 namespace {
 
@@ -118,8 +118,8 @@ int LoadStringW(HINSTANCE, UINT id, LPWSTR buffer, int buffer_max) {
     return static_cast<int>(count);
 }
 
-// FormatMessageW from the system texts, and LocalFree for
-// the buffers it allocates.
+// FormatMessageW from the system texts, and LocalFree for the buffers it
+// allocates.
 
 // - "%%" is one literal "%";
 // - "%1" is the insert, but "%10" and the like are other inserts and stay;

@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <span>
 
-// The built-in message table and the system texts, generated
-// at build time from messages/table/ (the same source as the Windows
-// string-table resource). Offsets into one array of texts rather than
-// pointers, so that the tables need no relocation when the command loads.
+// The built-in message table and the system texts, generated at build time
+// from messages/table/ (the same source as the Windows string-table
+// resource). Offsets into one array of texts rather than pointers, so that
+// the tables need no relocation when the command loads.
 
 // A text of `table_texts`: `length` units from `offset`, with a NUL after
 // them; `id` is a message id or an error number. Each table is sorted by
@@ -44,8 +44,8 @@ WideString expand_first_insert(WideView text, const WCHAR *insert);
 // without a NUL, and returns its length.
 std::size_t write_first_insert(WideView text, const WCHAR *insert, WCHAR *out);
 
-// The user's language, from the locale variables, as a
-// LANGID of the message table.
+// The user's language, from the locale variables, as a LANGID of the message
+// table.
 
 constexpr WORD LANGID_ENGLISH_US = 0x0409;
 

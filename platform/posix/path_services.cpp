@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-// GetFullPathNameW, the Windows rules for an absolute path,
-// with drive Z: as the Unix root.
+// GetFullPathNameW, the Windows rules for an absolute path, with drive Z: as
+// the Unix root.
 
 namespace {
 
@@ -147,8 +147,8 @@ DWORD GetFullPathNameW(LPCWSTR file_name, DWORD buffer_length, LPWSTR buffer, LP
     return length;
 }
 
-// GetEnvironmentVariableW, the environment as a Windows
-// program sees it. The child still inherits the real Unix environment.
+// GetEnvironmentVariableW, the environment as a Windows program sees it. The
+// child still inherits the real Unix environment.
 //
 // Windows always has PATHEXT set; without one here the layer answers with
 // the system's list and an empty piece last, so that a dotless program on
@@ -217,8 +217,8 @@ DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
     return copy_to_caller(text, buffer, size);
 }
 
-// The system directory, where the system's own programs
-// live: /usr/bin, as Z:\usr\bin.
+// The system directory, where the system's own programs live: /usr/bin, as
+// Z:\usr\bin.
 
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
     static const WideString directory = windows_path_of("/usr/bin");

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-// The Windows path model on the Unix file system. Drive Z:
-// is the Unix root; both '\' and '/' separate.
+// The Windows path model on the Unix file system. Drive Z: is the Unix root;
+// both '\' and '/' separate.
 
 bool is_path_separator(WCHAR unit);
 

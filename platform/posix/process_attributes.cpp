@@ -8,8 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-// Process attribute lists. Only the machine attribute means
-// something here.
+// Process attribute lists. Only the machine attribute means something here.
 
 namespace {
 
@@ -71,8 +70,7 @@ BOOL UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags, D
     return TRUE;
 }
 
-// Priority classes as nice values, from the lowest class to
-// the highest.
+// Priority classes as nice values, from the lowest class to the highest.
 
 namespace {
 

@@ -141,8 +141,8 @@ bool wait_for_process(ProcessHandle &process, int timeout_ms) {
     return ended;
 }
 
-// WaitForSingleObject, GetExitCodeProcess and
-// TerminateProcess on process handles.
+// WaitForSingleObject, GetExitCodeProcess and TerminateProcess on process
+// handles.
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     ProcessHandle *process = process_of(handle);

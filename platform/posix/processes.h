@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-// The start of a child process: fork, its own set-up, the
-// hold before it executes, and the exec and its report.
+// The start of a child process: fork, its own set-up, the hold before it
+// executes, and the exec and its report.
 
 // What the child gets besides its argv and this process's environment.
 struct SpawnRequest {
@@ -59,8 +59,8 @@ void drop_hold(ChildHold &hold);
 // it ends. False when `parent` has already ended, so that it never would.
 bool arm_parent_death(pid_t parent);
 
-// Starting a program, for CreateProcessW and for the shell's
-// "open" of an executable file.
+// Starting a program, for CreateProcessW and for the shell's "open" of an
+// executable file.
 
 // The argv of `arguments`, which must outlive it, with its null entry.
 std::vector<char *> pointers_to(std::vector<std::string> &arguments);
@@ -79,8 +79,8 @@ bool nice_of_flags(DWORD creation_flags, std::optional<int> &nice);
 // its program. Only system calls, so it may run between fork and exec.
 void set_own_nice(int nice);
 
-// The layout of a process attribute list, which lives in the
-// caller's buffer: a header, then `capacity` entries.
+// The layout of a process attribute list, which lives in the caller's
+// buffer: a header, then `capacity` entries.
 
 struct ProcThreadAttribute {
     DWORD_PTR attribute;
@@ -99,9 +99,9 @@ ProcThreadAttribute *attribute_entries(LPPROC_THREAD_ATTRIBUTE_LIST list);
 // The entry for `attribute`, or null.
 const ProcThreadAttribute *find_attribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD_PTR attribute);
 
-// Process and thread handles. A process handle holds a pidfd,
-// so that waiting on it or signalling it never reaches another process that
-// later got the same pid.
+// Process and thread handles. A process handle holds a pidfd, so that
+// waiting on it or signalling it never reaches another process that later
+// got the same pid.
 
 // This glibc's header declares the pidfd calls without C linkage.
 extern "C" {
@@ -143,8 +143,7 @@ ProcessHandle *process_of(HANDLE handle);
 // limit); false on a time-out.
 bool wait_for_process(ProcessHandle &process, int timeout_ms);
 
-// Recognising the executable images of this machine, which
-// are ELF files.
+// Recognising the executable images of this machine, which are ELF files.
 
 // The IMAGE_FILE_MACHINE_* value of the ELF executable open at `fd`, or 0
 // when it is none (a script, a document, another format).

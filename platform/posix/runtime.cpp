@@ -112,9 +112,8 @@ DWORD GetCurrentThreadId() {
     return static_cast<DWORD>(gettid());
 }
 
-// COM. No shell verb here is carried out by a component
-// that needs an apartment, so the initialisation has nothing to prepare
-// and succeeds.
+// COM. No shell verb here is carried out by a component that needs an
+// apartment, so the initialisation has nothing to prepare and succeeds.
 
 HRESULT CoInitializeEx(LPVOID /*reserved*/, DWORD /*co_init*/) {
     return S_OK;

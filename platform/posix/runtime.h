@@ -6,8 +6,8 @@
 
 #include <string>
 
-// What a HANDLE points at. Each kind of object embeds a
-// PosixHandle first, so that CloseHandle can release any of them.
+// What a HANDLE points at. Each kind of object embeds a PosixHandle first,
+// so that CloseHandle can release any of them.
 
 enum class HandleKind : int { standard_stream, process, thread, job, file, find };
 

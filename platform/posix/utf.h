@@ -37,8 +37,7 @@ std::size_t write_bytes(WideView text, char *out);
 // memory runs out.
 LPWSTR utf16_duplicate(std::string_view bytes);
 
-// Handing a wide text to the caller's buffer by the Windows
-// size rule.
+// Handing a wide text to the caller's buffer by the Windows size rule.
 
 // When `text` and its NUL fit into the `size` units of `buffer`, copies them
 // and returns the length of `text`; otherwise (a null buffer included)
