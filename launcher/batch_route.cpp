@@ -4,22 +4,6 @@ bool interpreter_runs_batch_files = TOVIK_INTERPRETER_RUNS_BATCH_FILES != 0;
 
 namespace {
 
-WCHAR ascii_lower(WCHAR unit) {
-    return unit >= WCHAR('A') && unit <= WCHAR('Z') ? static_cast<WCHAR>(unit + 0x20) : unit;
-}
-
-bool equal_ignoring_case(WideView text, WideView lower_case) {
-    if (text.size() != lower_case.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (ascii_lower(text[i]) != lower_case[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The platform drops trailing dots and blanks from a file name.
 bool has_suffix(const WCHAR *file, WideView lower_case_suffix) {
     WideView name(file);
@@ -27,14 +11,14 @@ bool has_suffix(const WCHAR *file, WideView lower_case_suffix) {
         name.remove_suffix(1);
     }
     return name.size() >= lower_case_suffix.size() &&
-           equal_ignoring_case(name.substr(name.size() - lower_case_suffix.size()),
-                               lower_case_suffix);
+           equals_ignoring_ascii_case(name.substr(name.size() - lower_case_suffix.size()),
+                                      lower_case_suffix);
 }
 
 // The system's classes of .bat and .cmd files.
 bool is_batch_class(const WCHAR *class_name) {
-    return equal_ignoring_case(class_name, WIDE_LITERAL("batfile")) ||
-           equal_ignoring_case(class_name, WIDE_LITERAL("cmdfile"));
+    return equals_ignoring_ascii_case(class_name, WIDE_LITERAL("batfile")) ||
+           equals_ignoring_ascii_case(class_name, WIDE_LITERAL("cmdfile"));
 }
 
 } // namespace

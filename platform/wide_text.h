@@ -47,6 +47,26 @@ inline const WCHAR *wide_find_any(const WCHAR *text, const WCHAR *units) {
     return nullptr;
 }
 
+// `unit` with the ASCII letters A to Z as a to z, every other unit as it
+// is: the fold of names that the system compares without regard to case.
+template <typename Unit> constexpr Unit ascii_lower(Unit unit) {
+    return unit >= Unit('A') && unit <= Unit('Z') ? static_cast<Unit>(unit + ('a' - 'A')) : unit;
+}
+
+// Whether `text` is `lower_case`, which is in lower case, but for the case
+// of its ASCII letters.
+inline bool equals_ignoring_ascii_case(WideView text, WideView lower_case) {
+    if (text.size() != lower_case.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (ascii_lower(text[i]) != lower_case[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A heap copy that is never freed, or null when memory runs out (_wcsdup).
 inline WCHAR *wide_duplicate(const WCHAR *text) {
     std::size_t bytes = (wide_length(text) + 1) * sizeof(WCHAR);

@@ -3,7 +3,10 @@
 // The core is written against the Windows API and includes this header only.
 // On Windows it is the SDK itself. Elsewhere it declares, with the Windows
 // names and the x86-64 layouts, exactly the types, records, constants and
-// services that the core uses; platform/posix/ implements them.
+// services that the core uses, and the types their signatures need;
+// platform/posix/ implements them. The names only that layer uses (the
+// errors it reports, the values it answers with) are its own, in
+// platform/posix/windows_extras.h.
 #pragma once
 
 #if defined(_WIN32)
@@ -37,7 +40,6 @@ using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using UINT = unsigned int;
-using INT = int;
 using LONG = std::int32_t;
 using ULONG = std::uint32_t;
 using LONGLONG = std::int64_t;
@@ -49,7 +51,6 @@ using DWORD_PTR = std::uintptr_t;
 using UINT_PTR = std::uintptr_t;
 using INT_PTR = std::intptr_t;
 using WCHAR = char16_t;
-using CHAR = char;
 using LPWSTR = WCHAR *;
 using LPCWSTR = const WCHAR *;
 using LPSTR = char *;
@@ -63,7 +64,6 @@ using PSIZE_T = SIZE_T *;
 using HANDLE = void *;
 using HWND = struct HWND__ *;
 using HKEY = struct HKEY__ *;
-using HICON = struct HICON__ *;
 using HINSTANCE = struct HINSTANCE__ *;
 using HMODULE = HINSTANCE;
 using HLOCAL = void *;
@@ -81,48 +81,16 @@ constexpr DWORD INFINITE = 0xFFFFFFFF;
 constexpr DWORD MAX_PATH = 260;
 
 // Error numbers, as the Windows system reports them.
-constexpr DWORD ERROR_SUCCESS = 0;
-constexpr DWORD ERROR_INVALID_FUNCTION = 1;
-constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
-constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
-constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
-constexpr DWORD ERROR_ACCESS_DENIED = 5;
-constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
-constexpr DWORD ERROR_BAD_FORMAT = 11;
 constexpr DWORD ERROR_OUTOFMEMORY = 14;
 constexpr DWORD ERROR_SHARING_VIOLATION = 32;
-constexpr DWORD ERROR_GEN_FAILURE = 31;
-constexpr DWORD ERROR_NOT_SUPPORTED = 50;
-constexpr DWORD ERROR_INVALID_PARAMETER = 87;
-constexpr DWORD ERROR_NO_PROC_SLOTS = 89;
 constexpr DWORD ERROR_BAD_ARGUMENTS = 160;
-constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_INVALID_NAME = 123;
-constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
-constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
-constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
-constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
-constexpr DWORD ERROR_ENVVAR_NOT_FOUND = 203;
-constexpr DWORD ERROR_DIRECTORY = 267;
-constexpr DWORD ERROR_NO_MORE_FILES = 18;
-constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
-constexpr DWORD ERROR_RESOURCE_LANG_NOT_FOUND = 1815;
-constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
-constexpr DWORD ERROR_WRITE_FAULT = 29;
-constexpr DWORD ERROR_DISK_FULL = 112;
-constexpr DWORD ERROR_NO_DATA = 232;
-constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 constexpr DWORD ERROR_NO_ASSOCIATION = 1155;
 constexpr DWORD ERROR_DDE_FAIL = 1156;
 constexpr DWORD ERROR_DLL_NOT_FOUND = 1157;
-constexpr DWORD ERROR_CANT_ACCESS_FILE = 1920;
-constexpr DWORD ERROR_EXE_MACHINE_TYPE_MISMATCH = 216;
 
 // The shell's error numbers in hInstApp.
-constexpr DWORD SE_ERR_FNF = 2;
-constexpr DWORD SE_ERR_PNF = 3;
-constexpr DWORD SE_ERR_ACCESSDENIED = 5;
 constexpr DWORD SE_ERR_OOM = 8;
 constexpr DWORD SE_ERR_SHARE = 26;
 constexpr DWORD SE_ERR_ASSOCINCOMPLETE = 27;
@@ -146,12 +114,7 @@ constexpr DWORD ABOVE_NORMAL_PRIORITY_CLASS = 0x00008000;
 constexpr DWORD EXTENDED_STARTUPINFO_PRESENT = 0x00080000;
 constexpr DWORD STARTF_USESHOWWINDOW = 0x00000001;
 constexpr DWORD_PTR PROC_THREAD_ATTRIBUTE_MACHINE_TYPE = 0x00020019;
-constexpr DWORD SCS_32BIT_BINARY = 0;
-constexpr DWORD SCS_64BIT_BINARY = 6;
-constexpr DWORD STILL_ACTIVE = 259;
 constexpr DWORD WAIT_OBJECT_0 = 0;
-constexpr DWORD WAIT_TIMEOUT = 258;
-constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 
 constexpr WORD IMAGE_FILE_MACHINE_I386 = 0x014C;
 constexpr WORD IMAGE_FILE_MACHINE_ARMNT = 0x01C4;
@@ -171,8 +134,6 @@ constexpr ULONG SEE_MASK_FLAG_NO_UI = 0x00000400;
 constexpr ULONG SEE_MASK_NO_CONSOLE = 0x00008000;
 
 // COM, which shell verbs may need.
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
 constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
 constexpr DWORD COINIT_DISABLE_OLE1DDE = 0x4;
 
@@ -187,28 +148,17 @@ constexpr DWORD FILE_SHARE_READ = 0x00000001;
 constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
 constexpr DWORD OPEN_EXISTING = 3;
 constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
-constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
-constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x00000002;
-constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
-constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
-constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400;
 
 // Text comparison.
 constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 constexpr DWORD NORM_IGNORECASE = 0x00000001;
-constexpr int CSTR_LESS_THAN = 1;
 constexpr int CSTR_EQUAL = 2;
-constexpr int CSTR_GREATER_THAN = 3;
 
 // Messages and the console.
 constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
-constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
 constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
 constexpr DWORD FORMAT_MESSAGE_ARGUMENT_ARRAY = 0x00002000;
-constexpr DWORD STD_INPUT_HANDLE = static_cast<DWORD>(-10);
 constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);
-constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);
-constexpr UINT CP_UTF8 = 65001;
 
 struct SECURITY_ATTRIBUTES {
     DWORD nLength;
@@ -237,7 +187,6 @@ struct SHELLEXECUTEINFOW {
     };
     HANDLE hProcess;
 };
-using LPSHELLEXECUTEINFOW = SHELLEXECUTEINFOW *;
 
 struct STARTUPINFOW {
     DWORD cb;

@@ -3,10 +3,8 @@
 // it executes anything, so nothing else stands between the start and a
 // hold or a parent-death signal. Between fork and exec it makes only
 // system calls.
-#include "platform/posix/child_start.h"
-
 #include "platform/posix/console.h"
-#include "platform/posix/priority.h"
+#include "platform/posix/processes.h"
 
 #include <fcntl.h>
 #include <sched.h>

@@ -2,6 +2,7 @@
 // and its conversion, and WriteFile.
 #include "platform/posix/console.h"
 
+#include "platform/posix/errors.h"
 #include "platform/posix/utf.h"
 
 #include <signal.h>
@@ -18,19 +19,6 @@ DescriptorHandle standard_streams[] = {
     {{HandleKind::standard_stream, nullptr}, STDOUT_FILENO},
     {{HandleKind::standard_stream, nullptr}, STDERR_FILENO},
 };
-
-DWORD windows_error_of_write(int error) {
-    switch (error) {
-    case EPIPE:
-        return ERROR_NO_DATA;
-    case ENOSPC:
-        return ERROR_DISK_FULL;
-    case EBADF:
-        return ERROR_INVALID_HANDLE;
-    default:
-        return ERROR_WRITE_FAULT;
-    }
-}
 
 // The descriptor behind a standard stream, or -1.
 int descriptor_of(HANDLE handle) {
@@ -52,7 +40,7 @@ DWORD write_all(int fd, const void *bytes, std::size_t size) {
     while (size > 0) {
         ssize_t written = write(fd, next, size);
         if (written < 0 && errno != EINTR) {
-            error = windows_error_of_write(errno);
+            error = error_of_write(errno);
             break;
         }
         if (written > 0) {

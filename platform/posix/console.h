@@ -2,7 +2,7 @@
 // them.
 #pragma once
 
-#include "platform/posix/handles.h"
+#include "platform/posix/runtime.h"
 
 #include <cstddef>
 

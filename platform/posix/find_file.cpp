@@ -1,9 +1,6 @@
 // Linux backend: FindFirstFileW and FindClose over a Unix directory.
-#include "platform/posix/find_file.h"
-
-#include "platform/posix/file_attributes.h"
-#include "platform/posix/handles.h"
 #include "platform/posix/paths.h"
+#include "platform/posix/runtime.h"
 #include "platform/posix/utf.h"
 
 #include <dirent.h>

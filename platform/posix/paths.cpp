@@ -1,7 +1,7 @@
 // Linux backend: conversions between Windows paths and Unix paths.
 #include "platform/posix/paths.h"
 
-#include "platform/posix/process_error.h"
+#include "platform/posix/errors.h"
 #include "platform/posix/utf.h"
 
 #include <sys/stat.h>

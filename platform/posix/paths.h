@@ -1,12 +1,18 @@
-// Linux backend: the Windows path model on the Unix file system. Drive Z:
-// is the Unix root; both '\' and '/' separate.
+// Linux backend, paths and files: the Windows path model on the Unix file
+// system, file attributes, and the wildcard rules of the find.
 #pragma once
 
+#include "platform/posix/windows_extras.h"
 #include "platform/wide_text.h"
+
+#include <sys/stat.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+// The Windows path model on the Unix file system. Drive Z: is the Unix root;
+// both '\' and '/' separate.
 
 bool is_path_separator(WCHAR unit);
 
@@ -49,3 +55,17 @@ std::string absolute_path(const std::string &path, const std::string &directory)
 // missing file is ERROR_FILE_NOT_FOUND, a missing folder on the way to it
 // ERROR_PATH_NOT_FOUND.
 DWORD path_error_of(int unix_error, const std::string &unix_path);
+
+// Windows file attributes from the Unix file status.
+
+// A folder is FILE_ATTRIBUTE_DIRECTORY; a file that nobody may write is
+// FILE_ATTRIBUTE_READONLY; anything else is FILE_ATTRIBUTE_NORMAL.
+DWORD file_attributes_of(const struct stat &status);
+
+// The Windows wildcard rules of FindFirstFileW.
+
+// '*' matches any run of units, '?' any one unit, everything else itself,
+// case-sensitively as the Unix file system compares; a pattern ending in
+// ".*" also matches whatever the pattern before ".*" matches, so "run.*"
+// matches "run".
+bool name_matches_pattern(WideView pattern, WideView name);

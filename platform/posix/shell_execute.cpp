@@ -1,20 +1,146 @@
-// Linux backend: ShellExecuteExW, the shell's "open": programs start
-// directly, documents and URLs open in the desktop's applications.
+// Linux backend, the shell's "open": ShellExecuteExW. Programs and scripts
+// start directly, the default target's interpreter opens in a terminal
+// window, documents and URLs open in the desktop's applications.
+#include "platform/command_line.h"
+#include "platform/posix/errors.h"
 #include "platform/posix/paths.h"
-#include "platform/posix/process_handle.h"
-#include "platform/posix/shell_desktop.h"
-#include "platform/posix/shell_interpreter.h"
-#include "platform/posix/shell_program.h"
-#include "platform/posix/shell_target.h"
+#include "platform/posix/processes.h"
+#include "platform/posix/shell.h"
 #include "platform/posix/utf.h"
+#include "platform/posix/windows_extras.h"
 #include "platform/shell_errors.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
+
+// The shell's "open" of an executable file, started directly.
+
+// An image that changes the user or group clears the parent-death signal,
+// and so does a script whose interpreter is such an image.
+bool changes_identity(const std::string &program) {
+    struct stat status {};
+    if (stat(program.c_str(), &status) == 0 && (status.st_mode & (S_ISUID | S_ISGID)) != 0) {
+        return true;
+    }
+    int fd = open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    std::string interpreter = interpreter_of_file(fd);
+    close(fd);
+    return !interpreter.empty() && stat(interpreter.c_str(), &status) == 0 &&
+           (status.st_mode & (S_ISUID | S_ISGID)) != 0;
+}
+
+// Starts `arguments`[0] without any shell, with `arguments` and then
+// `parameters` (may be null) split back into arguments, in `directory`
+// (empty: the current one); with `new_session` in a session and process
+// group of its own. A `waitable` child dies with this process until a job
+// watches it. Returns 0 and the child in `child`, or the shell's error
+// number.
+DWORD start_program(std::vector<std::string> arguments, const WCHAR *parameters,
+                    const std::string &directory, bool new_session, bool waitable,
+                    SpawnedChild *child) {
+    const std::string program = arguments[0];
+    if (parameters != nullptr) {
+        for (const WideString &argument : split_parameters(parameters)) {
+            arguments.push_back(bytes_from_utf16(argument));
+        }
+    }
+    int folder = -1;
+    if (!directory.empty() && (folder = open_folder(directory.c_str())) < 0) {
+        return shell_error_from_errno(errno, SE_ERR_ACCESSDENIED);
+    }
+    std::vector<char *> argv = pointers_to(arguments);
+    // The shell hands a program no handles but the standard ones. One that
+    // will be waited for is armed from its start; one whose exec would
+    // disarm it is held until a job watches it.
+    SpawnRequest request{program.c_str(),
+                         argv.data(),
+                         folder,
+                         true,
+                         new_session,
+                         {},
+                         waitable,
+                         waitable,
+                         waitable && changes_identity(program)};
+    int error = spawn_child(request, *child);
+    if (folder >= 0) {
+        close(folder);
+    }
+    return error != 0 ? shell_error_from_errno(error, SE_ERR_ACCESSDENIED) : 0;
+}
+
+// The terminal window in which the command interpreter of the default
+// target opens.
+
+// A desktop's own terminal and the option after which it takes the
+// program to run with its arguments.
+struct DesktopTerminal {
+    std::string_view desktop;
+    const char *program;
+    const char *run_option;
+};
+
+constexpr DesktopTerminal DESKTOP_TERMINALS[] = {
+    {"GNOME", "gnome-terminal", "--"}, {"KDE", "konsole", "-e"},
+    {"XFCE", "xfce4-terminal", "-x"},  {"MATE", "mate-terminal", "-x"},
+    {"LXQt", "qterminal", "-e"},       {"X-Cinnamon", "gnome-terminal", "--"},
+};
+
+bool is_set(const char *name) {
+    const char *value = std::getenv(name);
+    return value != nullptr && value[0] != 0;
+}
+
+// Whether `desktop` is one of the names in the ':'-separated `list`.
+bool names_desktop(std::string_view list, std::string_view desktop) {
+    while (!list.empty()) {
+        std::size_t colon = list.find(':');
+        if (list.substr(0, colon) == desktop) {
+            return true;
+        }
+        list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+    }
+    return false;
+}
+
+// The command that opens `shell` in a terminal window of its own, as
+// Windows opens the interpreter in a new console: in a graphical session
+// (WAYLAND_DISPLAY or DISPLAY set), through x-terminal-emulator when it is
+// on PATH, else through the terminal of the desktop named by
+// XDG_CURRENT_DESKTOP. Nothing when there is no such window to open.
+std::optional<std::vector<std::string>> terminal_window_command(const std::string &shell) {
+    if (!is_set("WAYLAND_DISPLAY") && !is_set("DISPLAY")) {
+        return std::nullopt;
+    }
+    // The system's chosen terminal takes -e and then the program.
+    if (std::optional<std::string> chosen = program_on_path("x-terminal-emulator")) {
+        return std::vector<std::string>{*chosen, "-e", shell};
+    }
+    const char *desktops = std::getenv("XDG_CURRENT_DESKTOP");
+    for (const DesktopTerminal &terminal : DESKTOP_TERMINALS) {
+        if (desktops == nullptr || !names_desktop(desktops, terminal.desktop)) {
+            continue;
+        }
+        if (std::optional<std::string> found = program_on_path(terminal.program)) {
+            return std::vector<std::string>{*found, terminal.run_option, shell};
+        }
+    }
+    return std::nullopt;
+}
+
+// ShellExecuteExW itself.
 
 // What hInstApp holds after a success: any value above 32.
 constexpr ULONG_PTR OPENED = 33;
@@ -23,17 +149,7 @@ bool is_open_verb(const WCHAR *verb) {
     if (verb == nullptr || verb[0] == 0) {
         return true;
     }
-    WideView text(verb);
-    if (text.size() != 4) {
-        return false;
-    }
-    for (std::size_t i = 0; i < 4; ++i) {
-        WCHAR unit = text[i] >= 'A' && text[i] <= 'Z' ? WCHAR(text[i] + 32) : text[i];
-        if (unit != WIDE_LITERAL("open")[i]) {
-            return false;
-        }
-    }
-    return true;
+    return equals_ignoring_ascii_case(verb, WIDE_LITERAL("open"));
 }
 
 // The Unix form of lpDirectory: empty when none is given; false when it

@@ -1,8 +1,8 @@
 // Linux backend: telling programs, documents and URLs apart for the shell's
 // "open".
-#include "platform/posix/shell_target.h"
-
+#include "platform/posix/errors.h"
 #include "platform/posix/paths.h"
+#include "platform/posix/shell.h"
 #include "platform/posix/utf.h"
 
 #include <sys/stat.h>
@@ -13,10 +13,6 @@
 #include <optional>
 
 namespace {
-
-char lower(char letter) {
-    return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter + 32) : letter;
-}
 
 bool is_scheme_letter(WCHAR unit, bool first) {
     bool alpha = (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z');
@@ -36,7 +32,7 @@ std::optional<std::string> url_scheme(WideView file) {
         if (!is_scheme_letter(file[i], i == 0)) {
             return std::nullopt;
         }
-        scheme += lower(static_cast<char>(file[i]));
+        scheme += ascii_lower(static_cast<char>(file[i]));
     }
     return scheme;
 }
@@ -45,7 +41,7 @@ int hex_value(char digit) {
     if (digit >= '0' && digit <= '9') {
         return digit - '0';
     }
-    digit = lower(digit);
+    digit = ascii_lower(digit);
     return digit >= 'a' && digit <= 'f' ? digit - 'a' + 10 : -1;
 }
 
@@ -97,34 +93,16 @@ DWORD open_error(const std::string &path) {
     if (stat(path.c_str(), &status) == 0) {
         return 0;
     }
-    switch (errno) {
-    case ENOENT: {
+    if (errno == ENOENT) {
         std::string parent = path.substr(0, path.find_last_of('/') + 1);
         return stat(parent.c_str(), &status) == 0 ? SE_ERR_FNF : SE_ERR_PNF;
     }
-    case ENOTDIR:
-        return SE_ERR_PNF;
-    case EACCES:
-        return SE_ERR_ACCESSDENIED;
-    case ENOMEM:
-        return SE_ERR_OOM;
-    default:
-        return SE_ERR_FNF;
-    }
+    return shell_error_from_errno(errno, SE_ERR_FNF);
 }
 
 // "cmd.exe", the default target, in any letter case.
 bool names_command_interpreter(WideView file) {
-    static const char NAME[] = "cmd.exe";
-    if (file.size() != sizeof NAME - 1) {
-        return false;
-    }
-    for (std::size_t i = 0; i < file.size(); ++i) {
-        if (file[i] > 0x7F || lower(static_cast<char>(file[i])) != NAME[i]) {
-            return false;
-        }
-    }
-    return true;
+    return equals_ignoring_ascii_case(file, WIDE_LITERAL("cmd.exe"));
 }
 
 // The user's shell stands in for the command interpreter.

@@ -1,15 +1,10 @@
 // Linux backend: CreateProcessW and ResumeThread, and the start that the
 // shell's "open" shares. The command line is split back into argv by the
 // Windows runtime's rules; no shell ever reads the command line.
-#include "platform/posix/spawn.h"
-
 #include "platform/command_line.h"
-#include "platform/posix/attributes.h"
-#include "platform/posix/binary_type.h"
+#include "platform/posix/errors.h"
 #include "platform/posix/paths.h"
-#include "platform/posix/priority.h"
-#include "platform/posix/process_error.h"
-#include "platform/posix/process_handle.h"
+#include "platform/posix/processes.h"
 #include "platform/posix/utf.h"
 
 #include <fcntl.h>

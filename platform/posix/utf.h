@@ -1,15 +1,19 @@
-// Linux backend: lossless conversion between Unix bytes and UTF-16.
+// Linux backend, text: lossless conversion between Unix bytes and UTF-16,
+// and handing a text to the caller's buffer.
+#pragma once
+
+#include "platform/posix/windows_extras.h"
+#include "platform/wide_text.h"
+
+#include <string>
+#include <string_view>
+
+// Lossless conversion between Unix bytes and UTF-16.
 //
 // Valid UTF-8 becomes UTF-16. Each byte that is not part of valid UTF-8
 // (always 0x80 or above) becomes the lone surrogate U+DC00 + byte, that is
 // U+DC80 to U+DCFF, and converts back to that byte, so every Unix file name
 // and argument survives the round trip.
-#pragma once
-
-#include "platform/wide_text.h"
-
-#include <string>
-#include <string_view>
 
 inline bool is_high_surrogate(char32_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
@@ -32,3 +36,10 @@ std::size_t write_bytes(WideView text, char *out);
 // A heap copy of the converted text, NUL-terminated, never freed; null when
 // memory runs out.
 LPWSTR utf16_duplicate(std::string_view bytes);
+
+// Handing a wide text to the caller's buffer by the Windows size rule.
+
+// When `text` and its NUL fit into the `size` units of `buffer`, copies them
+// and returns the length of `text`; otherwise (a null buffer included)
+// copies nothing and returns the size needed, NUL included.
+DWORD copy_to_caller(WideView text, LPWSTR buffer, DWORD size);

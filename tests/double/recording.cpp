@@ -1,7 +1,7 @@
 // The recording double's wrapped services.
 #include "tests/double/recording.h"
 
-#include "platform/posix/attributes.h"
+#include "platform/posix/processes.h"
 
 #include <cstring>
 

@@ -1,7 +1,6 @@
 // What the built command prints for its user, in every language of the
 // message table, on a pipe and on a terminal.
-#include "platform/posix/format_message.h"
-#include "platform/posix/locale_language.h"
+#include "platform/posix/messages.h"
 #include "platform/posix/utf.h"
 #include "tests/e2e/desktop.h"
 #include "tests/support/message_texts.h"

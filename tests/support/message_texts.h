@@ -3,7 +3,7 @@
 // prints.
 #pragma once
 
-#include "platform/posix/message_table.h"
+#include "platform/posix/messages.h"
 
 #include <string>
 

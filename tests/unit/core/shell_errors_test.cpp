@@ -1,4 +1,5 @@
 // The shell's numbers read as the Windows errors that describe them.
+#include "platform/posix/windows_extras.h"
 #include "platform/shell_errors.h"
 
 #include <gtest/gtest.h>

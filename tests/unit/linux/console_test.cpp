@@ -1,6 +1,7 @@
 // Console output on Linux: the standard handles, terminals, pipes, files
 // and the UTF-8 conversion.
 #include "messages/messages.h"
+#include "platform/posix/windows_extras.h"
 #include "tests/support/run.h"
 #include "tests/support/terminal.h"
 

@@ -1,3 +1,4 @@
+#include "platform/posix/windows_extras.h"
 #include "platform/windows_api.h"
 #include "tests/support/scratch_tree.h"
 

@@ -1,4 +1,4 @@
-#include "platform/posix/find_file.h"
+#include "platform/posix/paths.h"
 #include "tests/support/scratch_tree.h"
 
 #include <gtest/gtest.h>

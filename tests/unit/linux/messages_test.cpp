@@ -1,7 +1,6 @@
 // The message table lookup and the system texts.
 #include "messages/messages.h"
-#include "platform/posix/format_message.h"
-#include "platform/posix/locale_language.h"
+#include "platform/posix/messages.h"
 #include "tests/support/message_texts.h"
 #include "tests/support/run.h"
 

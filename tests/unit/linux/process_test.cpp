@@ -1,6 +1,6 @@
 // The Linux backend's processes, attribute lists, jobs and waits, called
 // directly.
-#include "platform/posix/attributes.h"
+#include "platform/posix/processes.h"
 #include "platform/posix/utf.h"
 #include "tests/support/run.h"
 

@@ -1,4 +1,4 @@
-#include "platform/posix/shell_target.h"
+#include "platform/posix/shell.h"
 
 #include "platform/posix/paths.h"
 #include "platform/posix/utf.h"

@@ -1,4 +1,5 @@
 // The Linux services behind the trace facility: modules, heap, clock, ids.
+#include "platform/posix/windows_extras.h"
 #include "platform/windows_api.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,14 @@
-// Linux backend: process attribute lists. Only the machine attribute means
-// something here.
-#include "platform/posix/attributes.h"
+// Linux backend, processes: what a start asks for beside its command line,
+// the process attribute list and the priority class as a nice value.
+#include "platform/posix/processes.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+// Process attribute lists. Only the machine attribute means something here.
 
 namespace {
 
@@ -60,4 +68,55 @@ BOOL UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags, D
     }
     attribute_entries(list)[list->count++] = ProcThreadAttribute{attribute, size, value};
     return TRUE;
+}
+
+// Priority classes as nice values, from the lowest class to the highest.
+
+namespace {
+
+struct PriorityNice {
+    DWORD priority_class;
+    int nice;
+};
+
+constexpr PriorityNice PRIORITY_NICE[] = {
+    {IDLE_PRIORITY_CLASS, 19},  {BELOW_NORMAL_PRIORITY_CLASS, 10},
+    {NORMAL_PRIORITY_CLASS, 0}, {ABOVE_NORMAL_PRIORITY_CLASS, -5},
+    {HIGH_PRIORITY_CLASS, -10}, {REALTIME_PRIORITY_CLASS, -20},
+};
+
+// The lowest nice value this process may take: RLIMIT_NICE allows down to
+// 20 - its value, and the present value is always allowed.
+int lowest_allowed_nice() {
+    errno = 0;
+    int own = getpriority(PRIO_PROCESS, 0);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NICE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return own;
+    }
+    int by_limit = 20 - static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 40));
+    return std::min(own, by_limit);
+}
+
+} // namespace
+
+bool nice_of_flags(DWORD creation_flags, std::optional<int> &nice) {
+    nice.reset();
+    for (const PriorityNice &entry : PRIORITY_NICE) {
+        if ((creation_flags & entry.priority_class) != 0) {
+            if (nice) {
+                return false;
+            }
+            nice = entry.nice;
+        }
+    }
+    return true;
+}
+
+// A raise beyond what the user may make falls back, as Windows gives the
+// high class instead of realtime to a user without the privilege.
+void set_own_nice(int nice) {
+    if (setpriority(PRIO_PROCESS, 0, nice) != 0 && (errno == EACCES || errno == EPERM)) {
+        (void)setpriority(PRIO_PROCESS, 0, std::max(nice, lowest_allowed_nice()));
+    }
 }

@@ -1,8 +1,9 @@
-// Linux backend: GetBinaryTypeW and the ELF header it reads.
-#include "platform/posix/binary_type.h"
-
+// Linux backend, processes: what a file is to start, an ELF image of this
+// machine (GetBinaryTypeW) or a script whose "#!" line names its
+// interpreter.
+#include "platform/posix/errors.h"
 #include "platform/posix/paths.h"
-#include "platform/posix/process_error.h"
+#include "platform/posix/processes.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+// GetBinaryTypeW and the ELF header it reads.
 
 namespace {
 
@@ -112,4 +115,26 @@ BOOL GetBinaryTypeW(LPCWSTR application_name, LPDWORD binary_type) {
     }
     *binary_type = binary_type_of(machine);
     return TRUE;
+}
+
+// Reading a script's "#!" line.
+
+std::string interpreter_of(std::string_view head) {
+    if (head.substr(0, 2) != "#!") {
+        return {};
+    }
+    head.remove_prefix(2);
+    std::size_t start = head.find_first_not_of(" \t");
+    if (start == std::string_view::npos) {
+        return {};
+    }
+    head.remove_prefix(start);
+    return std::string(head.substr(0, head.find_first_of(" \t\n")));
+}
+
+// The kernel reads no more of the line than this either.
+std::string interpreter_of_file(int fd) {
+    char head[256] = {};
+    ssize_t count = pread(fd, head, sizeof head - 1, 0);
+    return interpreter_of(std::string_view(head, static_cast<std::size_t>(count > 0 ? count : 0)));
 }

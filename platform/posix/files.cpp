@@ -1,8 +1,8 @@
-// Linux backend: CreateFileW and GetFinalPathNameByHandleW, on descriptors
-// that name a file or folder.
-#include "platform/posix/caller_buffer.h"
-#include "platform/posix/handles.h"
+// Linux backend, files: file handles (CreateFileW and the final path of an
+// open file) and GetFileAttributesW from the Unix file status.
 #include "platform/posix/paths.h"
+#include "platform/posix/runtime.h"
+#include "platform/posix/utf.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+// CreateFileW and GetFinalPathNameByHandleW, on descriptors that name a file
+// or folder.
 
 namespace {
 
@@ -115,4 +118,37 @@ DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR file_path, DWORD length, DWO
     }
     WideString final_path = WIDE_LITERAL("\\\\?\\") + windows_path_of(*name);
     return copy_to_caller(final_path, file_path, length);
+}
+
+// GetFileAttributesW, from stat.
+
+DWORD file_attributes_of(const struct stat &status) {
+    DWORD attributes = 0;
+    if (S_ISDIR(status.st_mode)) {
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    }
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    }
+    return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+}
+
+DWORD GetFileAttributesW(LPCWSTR file_name) {
+    std::optional<std::string> path = unix_path_of(file_name);
+    if (!path) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    // stat follows symbolic links: a link counts as what it points at, and
+    // a dangling one as absent.
+    struct stat status;
+    if (stat(path->c_str(), &status) != 0) {
+        if (errno == ENOENT) {
+            set_missing_path_error(*path);
+        } else {
+            SetLastError(path_error_of(errno, *path));
+        }
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return file_attributes_of(status);
 }

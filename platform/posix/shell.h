@@ -1,10 +1,16 @@
-// Linux backend: what a file handed to the shell's "open" names.
+// Linux backend, the shell's "open": what a file handed to it names, and
+// opening a document or URL in a desktop application.
 #pragma once
 
+#include "platform/posix/windows_extras.h"
 #include "platform/wide_text.h"
+
+#include <sys/types.h>
 
 #include <optional>
 #include <string>
+
+// What a file handed to the shell's "open" names.
 
 // The interpreter is the user's shell standing in for the command
 // interpreter of the default target.
@@ -27,3 +33,13 @@ ShellTarget classify_target(WideView file, const std::string &directory);
 // A program of that name in a directory of the Unix PATH; an empty entry
 // is the current directory.
 std::optional<std::string> program_on_path(const std::string &name);
+
+// Opening a document or URL in a desktop application.
+
+// Opens `target` in the application entry `entry` (a desktop file id;
+// empty: the desktop's default for the target's type), in `directory`
+// (empty: the current one). With `waitable` the handler is started as a
+// direct child whose pid goes to `handler`, 0 when an application that is
+// already running took the target. Returns 0 or the shell's error number.
+DWORD open_in_application(const ShellTarget &target, const std::string &entry,
+                          const std::string &directory, bool waitable, pid_t *handler);

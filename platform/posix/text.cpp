@@ -1,4 +1,13 @@
-// Linux backend: comparison of UTF-16 texts, with letter case ignored on request.
+// Linux backend, text: CompareStringW, and the Windows size rule for handing
+// a text to the caller's buffer.
+#include "platform/posix/utf.h"
+
+#include <locale.h>
+#include <wctype.h>
+
+#include <cstddef>
+
+// Comparison of UTF-16 texts, with letter case ignored on request.
 //
 // Texts are compared code point by code point (a surrogate pair is one code
 // point, a lone surrogate stands for itself). Ignoring case folds each code
@@ -7,12 +16,6 @@
 // every user; without it only ASCII letters fold. A mapping that changes the
 // length (ß to SS) is not applied. The order is that of the folded code
 // points, not a linguistic one: only equality is relied upon.
-#include "platform/posix/utf.h"
-
-#include <locale.h>
-#include <wctype.h>
-
-#include <cstddef>
 
 namespace {
 
@@ -31,7 +34,7 @@ locale_t case_locale() {
 // the locale.
 char32_t fold_case(char32_t code_point) {
     if (code_point < 0x80) {
-        return code_point >= 'A' && code_point <= 'Z' ? code_point + ('a' - 'A') : code_point;
+        return ascii_lower(code_point);
     }
     locale_t locale = case_locale();
     if (locale == locale_t{}) {
@@ -85,4 +88,16 @@ int CompareStringW(LCID /*locale*/, DWORD flags, LPCWSTR string1, int count1, LP
         return CSTR_GREATER_THAN;
     }
     return second.unit != second.end ? CSTR_LESS_THAN : CSTR_EQUAL;
+}
+
+// The Windows size rule of caller_buffer.h.
+
+DWORD copy_to_caller(WideView text, LPWSTR buffer, DWORD size) {
+    auto length = static_cast<DWORD>(text.size());
+    if (buffer == nullptr || length >= size) {
+        return length + 1;
+    }
+    std::char_traits<WCHAR>::copy(buffer, text.data(), text.size());
+    buffer[length] = 0;
+    return length;
 }

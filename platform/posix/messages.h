@@ -1,0 +1,58 @@
+// Linux backend, messages: the built-in message table and system texts,
+// the insert of a system text, and the user's language.
+#pragma once
+
+#include "platform/posix/windows_extras.h"
+#include "platform/wide_text.h"
+
+#include <cstddef>
+#include <span>
+
+// The built-in message table and the system texts, generated at build time
+// from messages/table/ (the same source as the Windows string-table
+// resource). Offsets into one array of texts rather than pointers, so that
+// the tables need no relocation when the command loads.
+
+// A text of `table_texts`: `length` units from `offset`, with a NUL after
+// them; `id` is a message id or an error number. Each table is sorted by
+// LANGID, then id.
+struct TableEntry {
+    WORD langid;
+    WORD length;
+    DWORD id;
+    DWORD offset;
+};
+
+extern const WCHAR table_texts[];
+extern const TableEntry message_table[];
+extern const std::size_t message_table_size;
+extern const TableEntry system_text_table[];
+extern const std::size_t system_text_table_size;
+
+// The text of `id` in `langid`, else in English (United States); an empty
+// view when neither has one.
+WideView find_table_text(std::span<const TableEntry> table, WORD langid, DWORD id);
+
+// FormatMessageW for the system's error texts.
+
+// `text` with each "%1" replaced by `insert` and each "%%" by "%". Other
+// inserts stay as they are written, so nothing beyond the first argument is
+// ever read; with a null `insert` every insert stays.
+WideString expand_first_insert(WideView text, const WCHAR *insert);
+
+// The same without allocating: writes the text at `out` unless it is null,
+// without a NUL, and returns its length.
+std::size_t write_first_insert(WideView text, const WCHAR *insert, WCHAR *out);
+
+// The user's language, from the locale variables, as a LANGID of the message
+// table.
+
+constexpr WORD LANGID_ENGLISH_US = 0x0409;
+
+// The LANGID for a locale name "ll_TT.codeset@modifier": the language and
+// territory when the table has both, else the language alone, else English
+// (United States). Null, "", "C" and "POSIX" are English (United States).
+WORD langid_for_locale(const char *locale);
+
+// The LANGID for the first non-empty of LC_ALL, LC_MESSAGES and LANG.
+WORD user_langid();

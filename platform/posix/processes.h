@@ -1,0 +1,161 @@
+// Linux backend, processes and jobs: the start of a child (its request and
+// its hold before it executes), priority classes and attribute lists,
+// process and thread handles, and the images and scripts this machine runs.
+#pragma once
+
+#include "platform/posix/runtime.h"
+#include "platform/posix/windows_extras.h"
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The start of a child process: fork, its own set-up, the hold before it
+// executes, and the exec and its report.
+
+// What the child gets besides its argv and this process's environment.
+struct SpawnRequest {
+    const char *path;
+    char *const *argv;
+    int directory;              // an open folder to start in, -1 for the current one
+    bool standard_streams_only; // descriptors 0, 1 and 2, and no others
+    bool new_session;           // a session and process group of its own
+    std::optional<int> nice;    // the nice value the child takes, if any
+    bool waited;                // someone waits for it: it keeps the terminal as input
+    bool armed;                 // it dies with this process until a job watches it
+    bool held;                  // it executes its program only once released
+};
+
+// A held child: the write end of the pipe it waits on, and the read end of
+// the one on which its exec reports a failure. -1 when nothing is held.
+struct ChildHold {
+    int release = -1;
+    int report = -1;
+};
+
+struct SpawnedChild {
+    pid_t pid = 0;
+    int pidfd = -1;
+    ChildHold hold;
+};
+
+// Starts the child of a SpawnRequest without any shell; returns 0 or the
+// errno of the failure, ENOEXEC for a program that exists but whose loader
+// or interpreter does not, EAGAIN when no process can be made. A held
+// child reports its exec through release_child instead.
+int spawn_child(const SpawnRequest &request, SpawnedChild &child);
+
+// Lets a held child execute its program: 0 when it did (or was no longer
+// held), else the errno of its exec, after which the child has ended.
+int release_child(ChildHold &hold);
+
+// Lets a held child go without executing anything: it ends by itself.
+void drop_hold(ChildHold &hold);
+
+// In a child between fork and exec: a SIGKILL when the thread that started
+// it ends. False when `parent` has already ended, so that it never would.
+bool arm_parent_death(pid_t parent);
+
+// Starting a program, for CreateProcessW and for the shell's "open" of an
+// executable file.
+
+// The argv of `arguments`, which must outlive it, with its null entry.
+std::vector<char *> pointers_to(std::vector<std::string> &arguments);
+
+// The folder at `path` held open to start a child in, or -1 with errno set.
+int open_folder(const char *path);
+
+// Windows priority classes as nice values.
+
+// False when `creation_flags` names more than one priority class; otherwise
+// true, with the class's nice value in `nice` (nothing when none is named).
+bool nice_of_flags(DWORD creation_flags, std::optional<int> &nice);
+
+// Gives the calling process the nice value `nice`, or the nearest to it
+// that this user may set; a child calls it on itself before it executes
+// its program. Only system calls, so it may run between fork and exec.
+void set_own_nice(int nice);
+
+// The layout of a process attribute list, which lives in the caller's
+// buffer: a header, then `capacity` entries.
+
+struct ProcThreadAttribute {
+    DWORD_PTR attribute;
+    SIZE_T size;
+    PVOID value; // the caller's value, which must outlive the launch
+};
+
+struct PROC_THREAD_ATTRIBUTE_LIST {
+    DWORD capacity;
+    DWORD count;
+};
+
+// The entries, which follow the header.
+ProcThreadAttribute *attribute_entries(LPPROC_THREAD_ATTRIBUTE_LIST list);
+
+// The entry for `attribute`, or null.
+const ProcThreadAttribute *find_attribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD_PTR attribute);
+
+// Process and thread handles. A process handle holds a pidfd, so that
+// waiting on it or signalling it never reaches another process that later
+// got the same pid.
+
+// This glibc's header declares the pidfd calls without C linkage.
+extern "C" {
+#include <sys/pidfd.h>
+}
+
+struct ProcessHandle : PosixHandle {
+    pid_t pid;
+    int pidfd;         // -1 when the kernel gave none
+    DWORD pidfd_error; // why there is none
+    bool ended;
+    DWORD exit_code;   // valid once `ended`
+    int ending_signal; // the signal that ended it, or 0
+    ChildHold hold;    // a child held until a job watches it or it is waited for
+};
+
+// The main thread of a process; on Linux its id is the pid.
+struct ThreadHandle : PosixHandle {
+    pid_t tid;
+    ChildHold hold; // a suspended start, until ResumeThread
+};
+
+// The records of a child's handles, made before the child starts so that a
+// started child always gets them; null when out of memory.
+ProcessHandle *new_process_handle();
+ThreadHandle *new_thread_handle();
+
+// Fills in `record` for `child`, which may be a child of this process (its
+// exit code is then known) or not (its end can still be waited for). A
+// child without a pidfd gets one here.
+HANDLE adopt_process(ProcessHandle *record, const SpawnedChild &child);
+
+HANDLE adopt_thread(ThreadHandle *record, pid_t tid, const ChildHold &hold);
+
+// The process behind `handle`, or null after ERROR_INVALID_HANDLE.
+ProcessHandle *process_of(HANDLE handle);
+
+// Whether the process has ended, waiting at most `timeout_ms` (-1: without
+// limit); false on a time-out.
+bool wait_for_process(ProcessHandle &process, int timeout_ms);
+
+// Recognising the executable images of this machine, which are ELF files.
+
+// The IMAGE_FILE_MACHINE_* value of the ELF executable open at `fd`, or 0
+// when it is none (a script, a document, another format).
+WORD image_machine(int fd);
+
+// Whether this machine runs images of `machine`.
+bool machine_runs(WORD machine);
+
+// The interpreter that a script's "#!" line names.
+
+// The interpreter that a "#!" line at the start of `head` names, or empty.
+std::string interpreter_of(std::string_view head);
+
+// The interpreter of the script open at `fd`, or empty for anything else.
+std::string interpreter_of_file(int fd);

@@ -1,0 +1,69 @@
+// Linux backend: the Windows names that only this layer uses, beside the
+// boundary of platform/windows_api.h, which holds what the core names. They
+// are the error numbers the layer reports and the values its services give
+// back, which the core passes on without naming them.
+#pragma once
+
+#include "platform/windows_api.h"
+
+// Tests that both builds compile include this header too; on Windows the
+// system's headers hold these names.
+#if !defined(_WIN32)
+
+// Error numbers, as the Windows system reports them.
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_INVALID_FUNCTION = 1;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_BAD_FORMAT = 11;
+constexpr DWORD ERROR_NO_MORE_FILES = 18;
+constexpr DWORD ERROR_WRITE_FAULT = 29;
+constexpr DWORD ERROR_NOT_SUPPORTED = 50;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_NO_PROC_SLOTS = 89;
+constexpr DWORD ERROR_DISK_FULL = 112;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
+constexpr DWORD ERROR_ENVVAR_NOT_FOUND = 203;
+constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr DWORD ERROR_EXE_MACHINE_TYPE_MISMATCH = 216;
+constexpr DWORD ERROR_NO_DATA = 232;
+constexpr DWORD ERROR_DIRECTORY = 267;
+constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
+constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
+constexpr DWORD ERROR_CANT_ACCESS_FILE = 1920;
+
+// The shell's error numbers in hInstApp that only this layer gives.
+constexpr DWORD SE_ERR_FNF = 2;
+constexpr DWORD SE_ERR_PNF = 3;
+constexpr DWORD SE_ERR_ACCESSDENIED = 5;
+
+// Answers of the process services.
+constexpr DWORD SCS_32BIT_BINARY = 0;
+constexpr DWORD SCS_64BIT_BINARY = 6;
+constexpr DWORD STILL_ACTIVE = 259;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+constexpr HRESULT S_OK = 0;
+
+// Files.
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+
+// Text comparison.
+constexpr int CSTR_LESS_THAN = 1;
+constexpr int CSTR_GREATER_THAN = 3;
+
+// Messages and the console.
+constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
+constexpr DWORD STD_INPUT_HANDLE = static_cast<DWORD>(-10);
+constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);
+constexpr UINT CP_UTF8 = 65001;
+
+#endif
