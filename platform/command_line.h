@@ -14,3 +14,25 @@ std::vector<WideString> split_command_line(WideView command_line);
 
 // The same rules for a parameter string, which has no program name.
 std::vector<WideString> split_parameters(WideView parameters);
+
+// The program name that begins `command_line` goes to `name`; returns where
+// the parameter string after it begins.
+std::size_t read_program_name(WideView command_line, WideString &name);
+
+// The arguments of a parameter string one at a time, by the same rules,
+// without a copy of those that stand in it unchanged (most do, quoted or
+// not): a caller that converts each argument needs no list of copies.
+class ArgumentReader {
+  public:
+    explicit ArgumentReader(WideView parameters) : text_(parameters) {}
+
+    // Sets `argument` to the next one, or returns false after the last.
+    // The view is of the parameter string itself or of a buffer of the
+    // reader, and holds until the next call.
+    bool next(WideView &argument);
+
+  private:
+    WideView text_;
+    std::size_t position_ = 0;
+    WideString buffer_;
+};
