@@ -1,6 +1,8 @@
 // Splitting a Windows command line back into argv, the same on every build.
 #include "platform/command_line.h"
 
+#include <algorithm>
+
 namespace {
 
 bool is_blank(WCHAR unit) {
@@ -23,11 +25,23 @@ unsigned ends_run(WCHAR unit, unsigned quoted) {
     return unsigned(unit == WCHAR('\\')) | unsigned(unit == WCHAR('"')) | (blank & ~quoted);
 }
 
-// Where the run that begins at `position` ends. Most of a long argument is
-// one run: it is searched in blocks tested whole, then unit by unit.
+// The same unit by unit: letters come after every unit that can end a run.
+bool ends_run_here(WCHAR unit, unsigned quoted) {
+    return unit <= WCHAR('\\') && ends_run(unit, quoted) != 0;
+}
+
+// Where the run that begins at `position` ends. Quotes and backslashes
+// make short runs, which end in the first loop; most of a long argument is
+// one run, searched on in blocks tested whole, then unit by unit.
 std::size_t run_end(WideView text, std::size_t position, bool quoted) {
     constexpr std::size_t BLOCK = 32;
     unsigned in_quotes = quoted ? 1 : 0;
+    for (std::size_t first = std::min(text.size(), position + BLOCK); position < first;
+         ++position) {
+        if (ends_run_here(text[position], in_quotes)) {
+            return position;
+        }
+    }
     for (; position + BLOCK <= text.size(); position += BLOCK) {
         const WCHAR *units = text.data() + position;
         unsigned found = 0;
@@ -38,42 +52,47 @@ std::size_t run_end(WideView text, std::size_t position, bool quoted) {
             break;
         }
     }
-    while (position < text.size() && ends_run(text[position], in_quotes) == 0) {
+    while (position < text.size() && !ends_run_here(text[position], in_quotes)) {
         ++position;
     }
     return position;
 }
 
 // The argument being read, built from pieces of the text: a view of the
-// text as long as each piece follows the one before, a copy in `buffer`
-// from the first piece that does not.
+// text as long as each piece follows the one before, a copy in the
+// reader's buffer from the first piece that does not.
 struct Pieces {
-    WideString &buffer;
+    ArgumentBuffer &buffer;
     // The most units the argument can have: the rest of the text.
     std::size_t room;
     WideView view{};
-    bool copied = false;
+    // Where the copy goes on; null while there is none.
+    WCHAR *end = nullptr;
 
     void add(WideView piece) {
         if (piece.empty()) {
             return;
         }
-        if (copied) {
-            buffer.append(piece);
+        if (end != nullptr) {
+            end = std::char_traits<WCHAR>::copy(end, piece.data(), piece.size()) + piece.size();
         } else if (view.empty()) {
             view = piece;
         } else if (view.data() + view.size() == piece.data()) {
             view = WideView(view.data(), view.size() + piece.size());
         } else {
-            buffer.reserve(room);
-            buffer.assign(view);
-            buffer.append(piece);
-            copied = true;
+            // Left uninitialised: only what the copy writes is touched.
+            if (buffer.capacity < room) {
+                buffer.units.reset(new WCHAR[room]);
+                buffer.capacity = room;
+            }
+            end = buffer.units.get();
+            add(view);
+            add(piece);
         }
     }
 
     WideView argument() const {
-        return copied ? WideView(buffer) : view;
+        return end != nullptr ? WideView(buffer.units.get(), end - buffer.units.get()) : view;
     }
 };
 

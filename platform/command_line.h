@@ -3,6 +3,7 @@
 
 #include "platform/wide_text.h"
 
+#include <memory>
 #include <vector>
 
 // Splits by the rules of the Windows C runtime (those since 2008): the
@@ -19,6 +20,13 @@ std::vector<WideString> split_parameters(WideView parameters);
 // the parameter string after it begins.
 std::size_t read_program_name(WideView command_line, WideString &name);
 
+// Where an argument that does not stand unchanged in its text is put
+// together.
+struct ArgumentBuffer {
+    std::unique_ptr<WCHAR[]> units;
+    std::size_t capacity = 0;
+};
+
 // The arguments of a parameter string one at a time, by the same rules,
 // without a copy of those that stand in it unchanged (most do, quoted or
 // not): a caller that converts each argument needs no list of copies.
@@ -34,5 +42,5 @@ class ArgumentReader {
   private:
     WideView text_;
     std::size_t position_ = 0;
-    WideString buffer_;
+    ArgumentBuffer buffer_;
 };
