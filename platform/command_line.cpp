@@ -25,7 +25,8 @@ unsigned ends_run(WCHAR unit, unsigned quoted) {
     return unsigned(unit == WCHAR('\\')) | unsigned(unit == WCHAR('"')) | (blank & ~quoted);
 }
 
-// The same unit by unit: letters come after every unit that can end a run.
+// The same unit by unit. No unit past the backslash ends a run: one compare
+// passes lower-case letters and all that is not ASCII.
 bool ends_run_here(WCHAR unit, unsigned quoted) {
     return unit <= WCHAR('\\') && ends_run(unit, quoted) != 0;
 }
