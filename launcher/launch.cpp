@@ -16,17 +16,22 @@ constexpr SIZE_T ATTRIBUTE_LIST_BYTES = 1024;
 constexpr DWORD RESUME_FAILED = static_cast<DWORD>(-1);
 
 // The direct route's command line: "\"%s\" %s" of the file and parameters.
-// Out of memory it fails as the command's other allocations do.
+// Out of memory it fails as the command's other allocations do. Each text
+// is measured once: the parameters may be megabytes long.
 LPWSTR compose_command_line(const WCHAR *file, const WCHAR *parameters) {
-    std::size_t count = wide_length(file) + wide_length(parameters) + 4;
+    std::size_t file_length = wide_length(file);
+    std::size_t parameters_length = wide_length(parameters);
+    std::size_t count = file_length + parameters_length + 4;
     auto *command_line = static_cast<LPWSTR>(std::malloc(count * sizeof(WCHAR)));
     if (command_line == nullptr) {
         fatal_string_error(ERROR_OUTOFMEMORY, file);
     }
-    WCHAR *end = wide_append(command_line, WIDE_LITERAL("\""));
-    end = wide_append(end, file);
-    end = wide_append(end, WIDE_LITERAL("\" "));
-    wide_append(end, parameters);
+    WCHAR *end = command_line;
+    *end++ = WCHAR('"');
+    end = std::char_traits<WCHAR>::copy(end, file, file_length) + file_length;
+    *end++ = WCHAR('"');
+    *end++ = WCHAR(' ');
+    std::char_traits<WCHAR>::copy(end, parameters, parameters_length + 1);
     return command_line;
 }
 

@@ -1,6 +1,8 @@
 // Splitting a Windows command line back into argv, the same on every build.
 #include "platform/command_line.h"
 
+#include <algorithm>
+
 namespace {
 
 bool is_blank(WCHAR unit) {
@@ -15,13 +17,148 @@ std::size_t skip_blanks(WideView text, std::size_t position) {
     return position;
 }
 
+// Whether `unit` ends a run that an argument takes unchanged: a backslash
+// and a double quote always, a blank outside quotes. Written without
+// branches, so that a block of tests becomes wide compares.
+unsigned ends_run(WCHAR unit, unsigned quoted) {
+    unsigned blank = unsigned(unit == WCHAR(' ')) | unsigned(unit == WCHAR('\t'));
+    return unsigned(unit == WCHAR('\\')) | unsigned(unit == WCHAR('"')) | (blank & ~quoted);
+}
+
+// The same unit by unit. No unit past the backslash ends a run: one compare
+// passes lower-case letters and all that is not ASCII.
+bool ends_run_here(WCHAR unit, unsigned quoted) {
+    return unit <= WCHAR('\\') && ends_run(unit, quoted) != 0;
+}
+
+// Where the run that begins at `position` ends. Quotes and backslashes
+// make short runs, which end in the first loop; most of a long argument is
+// one run, searched on in blocks tested whole, then unit by unit.
+std::size_t run_end(WideView text, std::size_t position, bool quoted) {
+    constexpr std::size_t BLOCK = 32;
+    unsigned in_quotes = quoted ? 1 : 0;
+    for (std::size_t first = std::min(text.size(), position + BLOCK); position < first;
+         ++position) {
+        if (ends_run_here(text[position], in_quotes)) {
+            return position;
+        }
+    }
+    for (; position + BLOCK <= text.size(); position += BLOCK) {
+        const WCHAR *units = text.data() + position;
+        unsigned found = 0;
+        for (std::size_t i = 0; i < BLOCK; ++i) {
+            found |= ends_run(units[i], in_quotes);
+        }
+        if (found != 0) {
+            break;
+        }
+    }
+    while (position < text.size() && !ends_run_here(text[position], in_quotes)) {
+        ++position;
+    }
+    return position;
+}
+
+// The argument being read, built from pieces of the text: a view of the
+// text as long as each piece follows the one before, a copy in the
+// reader's buffer from the first piece that does not.
+struct Pieces {
+    ArgumentBuffer &buffer;
+    // The most units the argument can have: the rest of the text.
+    std::size_t room;
+    WideView view{};
+    // Where the copy goes on; null while there is none.
+    WCHAR *end = nullptr;
+
+    void add(WideView piece) {
+        if (piece.empty()) {
+            return;
+        }
+        if (end != nullptr) {
+            end = std::char_traits<WCHAR>::copy(end, piece.data(), piece.size()) + piece.size();
+        } else if (view.empty()) {
+            view = piece;
+        } else if (view.data() + view.size() == piece.data()) {
+            view = WideView(view.data(), view.size() + piece.size());
+        } else {
+            // Left uninitialised: only what the copy writes is touched.
+            if (buffer.capacity < room) {
+                buffer.units.reset(new WCHAR[room]);
+                buffer.capacity = room;
+            }
+            end = buffer.units.get();
+            add(view);
+            add(piece);
+        }
+    }
+
+    WideView argument() const {
+        return end != nullptr ? WideView(buffer.units.get(), end - buffer.units.get()) : view;
+    }
+};
+
+// One argument from `position`, which is not blank; returns where it ends.
+// - a run of n backslashes before a double quote gives n / 2 backslashes,
+//   and the quote is literal when n is odd, else it groups;
+// - a grouping quote inside a quoted part that another quote follows gives
+//   one literal quote and the part goes on;
+// - a blank outside quotes ends the argument; other units are copied.
+// For example a\\\"b "c d" "" e""f gives a\"b, c d, the empty argument and
+// ef.
+std::size_t read_argument(WideView text, std::size_t position, Pieces &argument) {
+    bool quoted = false;
+    while (position < text.size()) {
+        std::size_t end = run_end(text, position, quoted);
+        argument.add(text.substr(position, end - position));
+        position = end;
+        if (position == text.size()) {
+            break;
+        }
+        WCHAR unit = text[position];
+        if (unit == WCHAR('\\')) {
+            std::size_t start = position;
+            while (position < text.size() && text[position] == WCHAR('\\')) {
+                ++position;
+            }
+            std::size_t run = position - start;
+            bool before_quote = position < text.size() && text[position] == WCHAR('"');
+            argument.add(text.substr(start, before_quote ? run / 2 : run));
+            if (before_quote && run % 2 == 1) {
+                argument.add(text.substr(position, 1));
+                ++position;
+            }
+        } else if (unit == WCHAR('"')) {
+            if (quoted && position + 1 < text.size() && text[position + 1] == WCHAR('"')) {
+                argument.add(text.substr(position, 1));
+                ++position;
+            } else {
+                quoted = !quoted;
+            }
+            ++position;
+        } else {
+            // A blank outside quotes.
+            break;
+        }
+    }
+    return position;
+}
+
+void add_arguments(WideView parameters, std::vector<WideString> &arguments) {
+    ArgumentReader reader(parameters);
+    for (WideView argument; reader.next(argument);) {
+        arguments.emplace_back(argument);
+    }
+}
+
+} // namespace
+
 // The program name: quotes toggle grouping and are dropped, backslashes are
 // plain characters, a blank outside quotes ends it. "C:\a b"\x gives C:\a b\x.
-std::size_t read_program_name(WideView text, WideString &name) {
+std::size_t read_program_name(WideView command_line, WideString &name) {
     bool quoted = false;
     std::size_t position = 0;
-    for (; position < text.size(); ++position) {
-        WCHAR unit = text[position];
+    for (; position < command_line.size(); ++position) {
+        WCHAR unit = command_line[position];
         if (unit == WCHAR('"')) {
             quoted = !quoted;
         } else if (!quoted && is_blank(unit)) {
@@ -33,68 +170,26 @@ std::size_t read_program_name(WideView text, WideString &name) {
     return position;
 }
 
-// One argument from `position`, which is not blank; returns where it ends.
-// - a run of n backslashes before a double quote gives n / 2 backslashes,
-//   and the quote is literal when n is odd, else it groups;
-// - a grouping quote inside a quoted part that another quote follows gives
-//   one literal quote and the part goes on;
-// - a blank outside quotes ends the argument; other units are copied.
-// For example a\\\"b "c d" "" e""f gives a\"b, c d, the empty argument and
-// ef.
-std::size_t read_argument(WideView text, std::size_t position, WideString &argument) {
-    bool quoted = false;
-    while (position < text.size()) {
-        WCHAR unit = text[position];
-        if (unit == WCHAR('\\')) {
-            std::size_t run = 0;
-            while (position < text.size() && text[position] == WCHAR('\\')) {
-                ++run;
-                ++position;
-            }
-            bool before_quote = position < text.size() && text[position] == WCHAR('"');
-            argument.append(before_quote ? run / 2 : run, WCHAR('\\'));
-            if (before_quote && run % 2 == 1) {
-                argument += WCHAR('"');
-                ++position;
-            }
-        } else if (unit == WCHAR('"')) {
-            if (quoted && position + 1 < text.size() && text[position + 1] == WCHAR('"')) {
-                argument += WCHAR('"');
-                ++position;
-            } else {
-                quoted = !quoted;
-            }
-            ++position;
-        } else if (!quoted && is_blank(unit)) {
-            break;
-        } else {
-            argument += unit;
-            ++position;
-        }
+bool ArgumentReader::next(WideView &argument) {
+    position_ = skip_blanks(text_, position_);
+    if (position_ == text_.size()) {
+        return false;
     }
-    return position;
+    Pieces pieces{buffer_, text_.size() - position_};
+    position_ = read_argument(text_, position_, pieces);
+    argument = pieces.argument();
+    return true;
 }
-
-void split_arguments(WideView text, std::size_t position, std::vector<WideString> &arguments) {
-    for (position = skip_blanks(text, position); position < text.size();
-         position = skip_blanks(text, position)) {
-        WideString argument;
-        position = read_argument(text, position, argument);
-        arguments.push_back(std::move(argument));
-    }
-}
-
-} // namespace
 
 std::vector<WideString> split_command_line(WideView command_line) {
     std::vector<WideString> arguments(1);
     std::size_t position = read_program_name(command_line, arguments[0]);
-    split_arguments(command_line, position, arguments);
+    add_arguments(command_line.substr(position), arguments);
     return arguments;
 }
 
 std::vector<WideString> split_parameters(WideView parameters) {
     std::vector<WideString> arguments;
-    split_arguments(parameters, 0, arguments);
+    add_arguments(parameters, arguments);
     return arguments;
 }

@@ -3,6 +3,7 @@
 
 #include "platform/wide_text.h"
 
+#include <memory>
 #include <vector>
 
 // Splits by the rules of the Windows C runtime (those since 2008): the
@@ -14,3 +15,32 @@ std::vector<WideString> split_command_line(WideView command_line);
 
 // The same rules for a parameter string, which has no program name.
 std::vector<WideString> split_parameters(WideView parameters);
+
+// The program name that begins `command_line` goes to `name`; returns where
+// the parameter string after it begins.
+std::size_t read_program_name(WideView command_line, WideString &name);
+
+// Where an argument that does not stand unchanged in its text is put
+// together.
+struct ArgumentBuffer {
+    std::unique_ptr<WCHAR[]> units;
+    std::size_t capacity = 0;
+};
+
+// The arguments of a parameter string one at a time, by the same rules,
+// without a copy of those that stand in it unchanged (most do, quoted or
+// not): a caller that converts each argument needs no list of copies.
+class ArgumentReader {
+  public:
+    explicit ArgumentReader(WideView parameters) : text_(parameters) {}
+
+    // Sets `argument` to the next one, or returns false after the last.
+    // The view is of the parameter string itself or of a buffer of the
+    // reader, and holds until the next call.
+    bool next(WideView &argument);
+
+  private:
+    WideView text_;
+    std::size_t position_ = 0;
+    ArgumentBuffer buffer_;
+};

@@ -42,37 +42,37 @@ std::size_t quoted_name_length(WideView application_name, WideView command_line)
     return blank_follows ? length : 0;
 }
 
-// The program name and the arguments of the command line. A command line
-// that begins with the application name in quotes names it whole, even
-// when the name holds a quote of its own, which splitting would take as
-// the end of the name: "a"b" x gives a"b and x.
-std::vector<WideString> split_program_line(LPCWSTR application_name, LPCWSTR command_line) {
+// The program name of the command line, into `program`, and the parameter
+// string after it. A command line that begins with the application name in
+// quotes names it whole, even when the name holds a quote of its own,
+// which splitting would take as the end of the name: "a"b" x gives a"b and
+// x.
+WideView split_program_line(LPCWSTR application_name, LPCWSTR command_line, WideString &program) {
     if (command_line == nullptr) {
-        return {application_name};
+        program = application_name;
+        return {};
     }
+    WideView line(command_line);
     std::size_t name_length =
-        application_name == nullptr ? 0 : quoted_name_length(application_name, command_line);
+        application_name == nullptr ? 0 : quoted_name_length(application_name, line);
     if (name_length == 0) {
-        return split_command_line(command_line);
+        return line.substr(read_program_name(line, program));
     }
-    std::vector<WideString> wide{application_name};
-    for (WideString &argument : split_parameters(command_line + name_length)) {
-        wide.push_back(std::move(argument));
-    }
-    return wide;
+    program = application_name;
+    return line.substr(name_length);
 }
 
-// The child's argv. The program name, which names the program as a Windows
-// path, becomes its Unix path, so that programs that read argv[0] find
-// themselves.
+// The child's argv, each argument converted as it is split off. The
+// program name, which names the program as a Windows path, becomes its
+// Unix path, so that programs that read argv[0] find themselves.
 std::vector<std::string> child_arguments(LPCWSTR application_name, LPCWSTR command_line) {
-    std::vector<WideString> wide = split_program_line(application_name, command_line);
+    WideString program;
+    ArgumentReader reader(split_program_line(application_name, command_line, program));
     std::vector<std::string> arguments;
-    for (const WideString &argument : wide) {
+    std::optional<std::string> unix_program = unix_path_of(program);
+    arguments.push_back(unix_program ? std::move(*unix_program) : bytes_from_utf16(program));
+    for (WideView argument; reader.next(argument);) {
         arguments.push_back(bytes_from_utf16(argument));
-    }
-    if (std::optional<std::string> program = unix_path_of(wide[0])) {
-        arguments[0] = *program;
     }
     return arguments;
 }

@@ -119,6 +119,23 @@ WCHAR *write_utf16(std::string_view bytes, WCHAR *out) {
     return out;
 }
 
+// Whether every unit of `text` is ASCII: one pass without an early exit,
+// which the compiler turns into wide operations.
+bool is_ascii(WideView text) {
+    unsigned units = 0;
+    for (WCHAR unit : text) {
+        units |= unit;
+    }
+    return units < 0x80;
+}
+
+// Writes the ASCII units of `text` as bytes at `out`.
+void narrow_ascii(WideView text, char *out) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out[i] = static_cast<char>(text[i]);
+    }
+}
+
 // The UTF-8 length of `code_point`; its bytes go to `out` unless it is null.
 std::size_t put_utf8(char *out, char32_t code_point) {
     std::size_t length = code_point < 0x80      ? 1
@@ -154,9 +171,7 @@ std::size_t write_bytes(WideView text, char *out) {
             ++run;
         }
         if (out != nullptr) {
-            for (std::size_t k = 0; k < run; ++k) {
-                out[count + k] = static_cast<char>(text[i + k]);
-            }
+            narrow_ascii(text.substr(i, run), out + count);
         }
         count += run;
         i += run;
@@ -181,6 +196,13 @@ std::size_t write_bytes(WideView text, char *out) {
 }
 
 std::string bytes_from_utf16(WideView text) {
+    // Arguments are mostly ASCII throughout: then each unit is one byte,
+    // and neither their count nor the runs need looking for.
+    if (is_ascii(text)) {
+        std::string out(text.size(), 0);
+        narrow_ascii(text, out.data());
+        return out;
+    }
     std::string out(write_bytes(text, nullptr), 0);
     write_bytes(text, out.data());
     return out;
