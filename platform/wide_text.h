@@ -4,6 +4,7 @@
 
 #include "platform/windows_api.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,8 +13,38 @@
 using WideView = std::basic_string_view<WCHAR>;
 using WideString = std::basic_string<WCHAR>;
 
-inline std::size_t wide_length(const WCHAR *text) {
-    return std::char_traits<WCHAR>::length(text);
+// Whether one of the four units in `word` is NUL: a unit's top bit comes
+// out of the subtraction only where the unit was 0 (or borrowed from one).
+constexpr bool has_nul_unit(std::uint64_t word) {
+    return ((word - 0x0001000100010001U) & ~word & 0x8000800080008000U) != 0;
+}
+
+// The length of a NUL-terminated text, in blocks of 16 bytes past the first
+// 16-byte boundary. Such a block never straddles a page, so its part past
+// the NUL can always be read; the address sanitizer is told so.
+#if defined(__GNUC__)
+__attribute__((no_sanitize_address))
+#endif
+inline std::size_t
+wide_length(const WCHAR *text) {
+    using Word [[gnu::may_alias]] = std::uint64_t;
+    const WCHAR *unit = text;
+    for (; reinterpret_cast<std::uintptr_t>(unit) % 16 != 0; ++unit) {
+        if (*unit == 0) {
+            return static_cast<std::size_t>(unit - text);
+        }
+    }
+    for (;;) {
+        const auto *block = reinterpret_cast<const Word *>(unit);
+        if (has_nul_unit(block[0]) || has_nul_unit(block[1])) {
+            break;
+        }
+        unit += 8;
+    }
+    while (*unit != 0) {
+        ++unit;
+    }
+    return static_cast<std::size_t>(unit - text);
 }
 
 // The first `unit` in `text`, or null (wcschr).
