@@ -57,12 +57,12 @@ bool is_path_separator(WCHAR unit) {
     return unit == WCHAR('\\') || unit == WCHAR('/');
 }
 
-std::optional<std::string> unix_path_of(WideView path) {
+std::optional<UnixPathSource> unix_path_source(WideView path) {
     if (path == WIDE_LITERAL("\\\\?\\unix")) {
-        return std::string("/");
+        return UnixPathSource{WIDE_LITERAL("/"), false};
     }
     if (starts_with(path, WIDE_LITERAL("\\\\?\\unix/"))) {
-        return bytes_from_utf16(path.substr(8));
+        return UnixPathSource{path.substr(8), false};
     }
     if (starts_with(path, WIDE_LITERAL("\\\\?\\"))) {
         // Past the prefix only a drive can follow here: \\?\UNC\ names a
@@ -82,11 +82,40 @@ std::optional<std::string> unix_path_of(WideView path) {
         // Z: alone, or Z:name, is relative to the drive's current directory,
         // which on this system is the current directory whenever it lies on
         // Z:, and it always does.
-        if (path.empty() || !is_path_separator(path[0])) {
-            return path.empty() ? std::string(".") : unix_separators(path);
+        if (path.empty()) {
+            return UnixPathSource{WIDE_LITERAL("."), false};
         }
     }
-    return unix_separators(path);
+    return UnixPathSource{path, true};
+}
+
+std::optional<std::string> unix_path_of(WideView path) {
+    std::optional<UnixPathSource> source = unix_path_source(path);
+    if (!source) {
+        return std::nullopt;
+    }
+    return source->mapped ? unix_separators(source->text) : bytes_from_utf16(source->text);
+}
+
+bool UnixPath::set(WideView windows_path) {
+    std::optional<UnixPathSource> source = unix_path_source(windows_path);
+    if (!source) {
+        return false;
+    }
+    WideView text = source->text;
+    if (text.size() > SHORT_UNITS) {
+        long_path = source->mapped ? unix_separators(text) : bytes_from_utf16(text);
+        path = long_path.c_str();
+        return true;
+    }
+    WCHAR mapped[SHORT_UNITS];
+    if (source->mapped) {
+        text = WideView(mapped, write_unix_separators(text, mapped));
+    }
+    // No unit takes more than three bytes.
+    short_path[write_bytes(text, short_path)] = 0;
+    path = short_path;
+    return true;
 }
 
 WideString shown_form(WideView typed) {
@@ -125,15 +154,24 @@ WideString windows_separators(std::string_view unix_path) {
     return path;
 }
 
-std::string unix_separators(WideView path) {
-    WideString copy(path);
-    for (WCHAR &unit : copy) {
-        if (is_path_separator(unit)) {
+std::size_t write_unix_separators(WideView path, WCHAR *out) {
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        WCHAR unit = path[i];
+        // Most units are below every carrier and no separator: one compare
+        // each, without a call.
+        if (unit == WCHAR('\\')) {
             unit = WCHAR('/');
-        } else if (is_carrier(unit) && is_carried(unit - CARRIED_BASE)) {
+        } else if (unit >= CARRIED_BASE && is_carrier(unit) && is_carried(unit - CARRIED_BASE)) {
             unit = static_cast<WCHAR>(unit - CARRIED_BASE);
         }
+        out[i] = unit;
     }
+    return path.size();
+}
+
+std::string unix_separators(WideView path) {
+    WideString copy(path.size(), 0);
+    write_unix_separators(path, copy.data());
     return bytes_from_utf16(copy);
 }
 
