@@ -51,6 +51,56 @@ void append_bytes_of(WCHAR carrier, WideString &path) {
     }
 }
 
+// The common case of unix_separators in one pass: a path of ASCII units
+// only, written as its bytes with a NUL. False, with `out` left partly
+// written, for any other path.
+bool map_ascii_path(WideView path, char *out) {
+    for (WCHAR unit : path) {
+        if (unit >= 0x80) {
+            return false;
+        }
+        *out++ = unit == WCHAR('\\') ? '/' : static_cast<char>(unit);
+    }
+    *out = 0;
+    return true;
+}
+
+// The units of a Unix path in Windows form, appended to `path`; `units`
+// are WCHARs, or bytes below 0x80, which are their own units.
+template <typename Units> void append_windows_units(const Units &units, WideString &path) {
+    for (auto each : units) {
+        auto unit = static_cast<WCHAR>(each);
+        if (unit == WCHAR('/')) {
+            path += WCHAR('\\');
+        } else if (is_carried(unit)) {
+            path += static_cast<WCHAR>(CARRIED_BASE + unit);
+        } else if (is_carrier(unit)) {
+            append_bytes_of(unit, path);
+        } else {
+            path += unit;
+        }
+    }
+}
+
+bool is_ascii(std::string_view bytes) {
+    unsigned high = 0;
+    for (char byte : bytes) {
+        high |= static_cast<unsigned char>(byte) & 0x80U;
+    }
+    return high == 0;
+}
+
+// windows_separators' conversion, appended to `path`: only a path that is
+// not ASCII throughout needs converting to UTF-16 first.
+void append_windows_separators(std::string_view unix_path, WideString &path) {
+    path.reserve(path.size() + unix_path.size());
+    if (is_ascii(unix_path)) {
+        append_windows_units(unix_path, path);
+    } else {
+        append_windows_units(utf16_from_bytes(unix_path), path);
+    }
+}
+
 } // namespace
 
 bool is_path_separator(WCHAR unit) {
@@ -108,6 +158,10 @@ bool UnixPath::set(WideView windows_path) {
         path = long_path.c_str();
         return true;
     }
+    if (source->mapped && map_ascii_path(text, short_path)) {
+        path = short_path;
+        return true;
+    }
     WCHAR mapped[SHORT_UNITS];
     if (source->mapped) {
         text = WideView(mapped, write_unix_separators(text, mapped));
@@ -139,18 +193,7 @@ WideString shown_form(WideView typed) {
 
 WideString windows_separators(std::string_view unix_path) {
     WideString path;
-    path.reserve(unix_path.size());
-    for (WCHAR unit : utf16_from_bytes(unix_path)) {
-        if (unit == WCHAR('/')) {
-            path += WCHAR('\\');
-        } else if (is_carried(unit)) {
-            path += static_cast<WCHAR>(CARRIED_BASE + unit);
-        } else if (is_carrier(unit)) {
-            append_bytes_of(unit, path);
-        } else {
-            path += unit;
-        }
-    }
+    append_windows_separators(unix_path, path);
     return path;
 }
 
@@ -176,7 +219,8 @@ std::string unix_separators(WideView path) {
 }
 
 WideString windows_path_of(std::string_view unix_path) {
-    WideString path = WIDE_LITERAL("Z:") + windows_separators(unix_path);
+    WideString path = WIDE_LITERAL("Z:");
+    append_windows_separators(unix_path, path);
     if (path.size() == 2) {
         path += WCHAR('\\');
     }
