@@ -30,8 +30,8 @@ TEST(Parameters, JoinsEachArgumentInItsFormAndSplitsBack) {
 TEST(Parameters, WideLengthAtEveryStartAndLengthAroundABlock) {
     const WCHAR units[] = {0x0001, 0x8000, 0xFFFF, 0x0100, WCHAR('a')};
     for (WCHAR unit : units) {
-        for (std::size_t start = 0; start < 16; ++start) {
-            for (std::size_t length = 0; length < 40; ++length) {
+        for (std::size_t start = 0; start < 32; ++start) {
+            for (std::size_t length = 0; length < 80; ++length) {
                 std::vector<WCHAR> text(start + length + 1, unit);
                 text[start + length] = 0;
                 EXPECT_EQ(wide_length(text.data() + start), length)
