@@ -51,17 +51,22 @@ void append_bytes_of(WCHAR carrier, WideString &path) {
     }
 }
 
-// The common case of unix_separators in one pass: a path of ASCII units
-// only, written as its bytes with a NUL. False, with `out` left partly
-// written, for any other path.
+// The common case of unix_separators: a path of ASCII units only, written
+// as its bytes with a NUL. False, with nothing written, for any other path.
 bool map_ascii_path(WideView path, char *out) {
+    // Two passes without an early exit, which the compiler turns into
+    // wide compares and selects.
+    unsigned all = 0;
     for (WCHAR unit : path) {
-        if (unit >= 0x80) {
-            return false;
-        }
-        *out++ = unit == WCHAR('\\') ? '/' : static_cast<char>(unit);
+        all |= unit;
     }
-    *out = 0;
+    if (all >= 0x80) {
+        return false;
+    }
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        out[i] = path[i] == WCHAR('\\') ? '/' : static_cast<char>(path[i]);
+    }
+    out[path.size()] = 0;
     return true;
 }
 
@@ -108,21 +113,23 @@ bool is_path_separator(WCHAR unit) {
 }
 
 std::optional<UnixPathSource> unix_path_source(WideView path) {
-    if (path == WIDE_LITERAL("\\\\?\\unix")) {
-        return UnixPathSource{WIDE_LITERAL("/"), false};
-    }
-    if (starts_with(path, WIDE_LITERAL("\\\\?\\unix/"))) {
-        return UnixPathSource{path.substr(8), false};
-    }
-    if (starts_with(path, WIDE_LITERAL("\\\\?\\"))) {
-        // Past the prefix only a drive can follow here: \\?\UNC\ names a
-        // share, which this system does not have.
+    if (path.size() >= 2 && is_path_separator(path[0]) && is_path_separator(path[1])) {
+        if (path == WIDE_LITERAL("\\\\?\\unix")) {
+            return UnixPathSource{WIDE_LITERAL("/"), false};
+        }
+        if (starts_with(path, WIDE_LITERAL("\\\\?\\unix/"))) {
+            return UnixPathSource{path.substr(8), false};
+        }
+        // Past \\?\ only a drive can follow here: \\?\UNC\ names a share,
+        // as does any other path that begins with two separators, and this
+        // system has none.
+        if (!starts_with(path, WIDE_LITERAL("\\\\?\\"))) {
+            return std::nullopt;
+        }
         path.remove_prefix(4);
         if (!is_drive(path)) {
             return std::nullopt;
         }
-    } else if (path.size() >= 2 && is_path_separator(path[0]) && is_path_separator(path[1])) {
-        return std::nullopt;
     }
     if (is_drive(path)) {
         if (path[0] != WCHAR('Z') && path[0] != WCHAR('z')) {
