@@ -90,7 +90,7 @@ LPWSTR join_arguments(WCHAR *const *arguments, std::size_t growth, ArgumentWrite
         if (argument != arguments) {
             *out++ = WCHAR(' ');
         }
-        out = write(WideView(*argument), out);
+        out = write(WideView(*argument, wide_length(*argument)), out);
     }
     *out = 0;
     return parameters;

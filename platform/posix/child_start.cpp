@@ -1,8 +1,11 @@
-// Linux backend: the start of a child process. The child is made with
-// fork's semantics from the calling thread and does its own set-up before
-// it executes anything, so nothing else stands between the start and a
-// hold or a parent-death signal. Between fork and exec it makes only
-// system calls.
+// Linux backend: the start of a child process. The child is made from the
+// calling thread and does its own set-up before it executes anything, so
+// nothing else stands between the start and a hold or a parent-death
+// signal. A held child has memory of its own (fork's semantics); any other
+// runs in this process's memory on a stack of its own while the starter
+// waits for its exec, which spares copying the page tables. Between the
+// start and the exec it makes only system calls and writes only its own
+// stack.
 #include "platform/posix/console.h"
 #include "platform/posix/processes.h"
 
@@ -15,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 
 extern char **environ;
 
@@ -139,6 +143,35 @@ int read_exec_report(int &report) {
     return count == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
+// A child that shares this process's memory: its own copy of the
+// descriptors, so that closing them in the child changes nothing the
+// starter reads afterwards.
+struct SharedStart {
+    const SpawnRequest *request;
+    ChildFds fds;
+    pid_t parent;
+};
+
+int run_shared_child(void *argument) {
+    auto *start = static_cast<SharedStart *>(argument);
+    ChildFds fds = start->fds;
+    become_child(*start->request, fds, start->parent);
+}
+
+// Enough for the set-up's system calls, the sanitizers' wrappers included.
+constexpr std::size_t SHARED_STACK_SIZE = 64 * 1024;
+
+// Starts a child that is not held in this process's memory; this thread
+// resumes once the child has executed its program or ended. The command
+// installs no signal handler that could run in the child meanwhile.
+long start_shared_child(const SpawnRequest &request, const ChildFds &fds, pid_t parent,
+                        int &pidfd) {
+    alignas(16) char stack[SHARED_STACK_SIZE];
+    SharedStart start{&request, fds, parent};
+    return clone(run_shared_child, stack + sizeof stack,
+                 CLONE_VM | CLONE_VFORK | CLONE_PIDFD | SIGCHLD, &start, &pidfd);
+}
+
 void reap(pid_t pid) {
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -160,13 +193,20 @@ int spawn_child(const SpawnRequest &request, SpawnedChild &child) {
     }
     pid_t parent = getpid();
     int pidfd = -1;
-    // fork, with the pidfd made in the same step: no descriptor is needed
-    // after the child exists, and no other process can take its pid.
-    long pid = syscall(SYS_clone, CLONE_PIDFD | SIGCHLD, nullptr, &pidfd, nullptr, nullptr);
-    if (pid == 0) {
-        become_child(request, fds, parent);
+    // The pidfd is made in the same step: no descriptor is needed after the
+    // child exists, and no other process can take its pid.
+    long pid = 0;
+    if (request.held) {
+        pid = syscall(SYS_clone, CLONE_PIDFD | SIGCHLD, nullptr, &pidfd, nullptr, nullptr);
+        if (pid == 0) {
+            become_child(request, fds, parent);
+        }
+    } else {
+        pid = start_shared_child(request, fds, parent, pidfd);
     }
-    error = errno;
+    // Only a failed start's errno counts: a child in this memory may have
+    // set it.
+    error = pid < 0 ? errno : 0;
     close_fd(fds.report_write);
     close_fd(fds.hold_read);
     close_fd(fds.null_input);

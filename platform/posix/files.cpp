@@ -134,19 +134,19 @@ DWORD file_attributes_of(const struct stat &status) {
 }
 
 DWORD GetFileAttributesW(LPCWSTR file_name) {
-    std::optional<std::string> path = unix_path_of(file_name);
-    if (!path) {
+    UnixPath path;
+    if (!path.set(WideView(file_name, wide_length(file_name)))) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
     // stat follows symbolic links: a link counts as what it points at, and
     // a dangling one as absent.
     struct stat status;
-    if (stat(path->c_str(), &status) != 0) {
+    if (stat(path.c_str(), &status) != 0) {
         if (errno == ENOENT) {
-            set_missing_path_error(*path);
+            set_missing_path_error(path.c_str());
         } else {
-            SetLastError(path_error_of(errno, *path));
+            SetLastError(path_error_of(errno, path.c_str()));
         }
         return INVALID_FILE_ATTRIBUTES;
     }

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <vector>
 
 // GetFullPathNameW, the Windows rules for an absolute path, with drive Z: as
 // the Unix root.
@@ -15,10 +14,15 @@
 namespace {
 
 // An absolute path in the making: its root (Z:, C: or \\server\share)
-// without a trailing separator, then its components.
+// without a trailing separator, then each component after a backslash.
 struct PathParts {
-    WideString root;
-    std::vector<WideString> components;
+    WideString path;
+    std::size_t root_length = 0;
+
+    void set_root(WideView root) {
+        path = root;
+        root_length = root.size();
+    }
 };
 
 // Adds the components of `rest`: "." stays, ".." leaves the last one, runs
@@ -35,12 +39,13 @@ void add_components(PathParts &parts, WideView rest) {
             continue;
         }
         if (component == WIDE_LITERAL("..")) {
-            if (!parts.components.empty()) {
-                parts.components.pop_back();
+            if (parts.path.size() > parts.root_length) {
+                parts.path.resize(parts.path.find_last_of(WCHAR('\\')));
             }
             continue;
         }
-        parts.components.emplace_back(component);
+        parts.path += WCHAR('\\');
+        parts.path += component;
     }
 }
 
@@ -52,13 +57,13 @@ bool start_at_current_directory(PathParts &parts) {
     }
     WideString directory = windows_path_of(current);
     std::free(current);
-    parts.root = directory.substr(0, 2);
+    parts.set_root(WideView(directory).substr(0, 2));
     add_components(parts, WideView(directory).substr(2));
     return true;
 }
 
 // \\server\share: the root that ".." cannot leave.
-WideView share_root_and_rest(WideView path, WideString &root) {
+WideView share_root_and_rest(WideView path, PathParts &parts) {
     std::size_t end = 2;
     for (int names = 0; names < 2 && end < path.size(); ++names) {
         while (end < path.size() && !is_path_separator(path[end])) {
@@ -68,9 +73,10 @@ WideView share_root_and_rest(WideView path, WideString &root) {
             ++end;
         }
     }
-    root = WIDE_LITERAL("\\\\");
-    root += path.substr(2, end - 2);
-    for (WCHAR &unit : root) {
+    parts.set_root(path.substr(0, end));
+    parts.path[0] = WCHAR('\\');
+    parts.path[1] = WCHAR('\\');
+    for (WCHAR &unit : parts.path) {
         unit = unit == WCHAR('/') ? WCHAR('\\') : unit;
     }
     return path.substr(end);
@@ -80,7 +86,7 @@ WideView share_root_and_rest(WideView path, WideString &root) {
 bool parse_path(WideView path, PathParts &parts) {
     bool leading_separator = is_path_separator(path[0]);
     if (leading_separator && path.size() >= 2 && is_path_separator(path[1])) {
-        add_components(parts, share_root_and_rest(path, parts.root));
+        add_components(parts, share_root_and_rest(path, parts));
         return true;
     }
     if (path.size() >= 2 && path[1] == WCHAR(':')) {
@@ -93,13 +99,13 @@ bool parse_path(WideView path, PathParts &parts) {
                 return false;
             }
         } else {
-            parts.root = path.substr(0, 2);
+            parts.set_root(path.substr(0, 2));
         }
         add_components(parts, path.substr(2));
         return true;
     }
     if (leading_separator) {
-        parts.root = WIDE_LITERAL("Z:");
+        parts.set_root(WIDE_LITERAL("Z:"));
     } else if (!start_at_current_directory(parts)) {
         return false;
     }
@@ -107,16 +113,10 @@ bool parse_path(WideView path, PathParts &parts) {
     return true;
 }
 
-WideString joined(const PathParts &parts, bool trailing_separator) {
-    WideString path = parts.root;
-    for (const WideString &component : parts.components) {
-        path += WCHAR('\\');
-        path += component;
+void end_path(PathParts &parts, bool trailing_separator) {
+    if (parts.path.size() == parts.root_length || trailing_separator) {
+        parts.path += WCHAR('\\');
     }
-    if (parts.components.empty() || trailing_separator) {
-        path += WCHAR('\\');
-    }
-    return path;
 }
 
 } // namespace
@@ -126,14 +126,14 @@ DWORD GetFullPathNameW(LPCWSTR file_name, DWORD buffer_length, LPWSTR buffer, LP
         SetLastError(file_name == nullptr ? ERROR_INVALID_PARAMETER : ERROR_INVALID_NAME);
         return 0;
     }
-    WideView name(file_name);
-    WideString full;
+    WideView name(file_name, wide_length(file_name));
     PathParts parts;
+    WideString &full = parts.path;
     // A \\?\ path is taken as written, as Windows does.
     if (name.substr(0, 4) == WIDE_LITERAL("\\\\?\\")) {
         full = name;
     } else if (parse_path(name, parts)) {
-        full = joined(parts, is_path_separator(name.back()));
+        end_path(parts, is_path_separator(name.back()));
     } else {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return 0;

@@ -51,28 +51,85 @@ void append_bytes_of(WCHAR carrier, WideString &path) {
     }
 }
 
+// The common case of unix_separators: a path of ASCII units only, written
+// as its bytes with a NUL. False, with nothing written, for any other path.
+bool map_ascii_path(WideView path, char *out) {
+    // Two passes without an early exit, which the compiler turns into
+    // wide compares and selects.
+    unsigned all = 0;
+    for (WCHAR unit : path) {
+        all |= unit;
+    }
+    if (all >= 0x80) {
+        return false;
+    }
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        out[i] = path[i] == WCHAR('\\') ? '/' : static_cast<char>(path[i]);
+    }
+    out[path.size()] = 0;
+    return true;
+}
+
+// The units of a Unix path in Windows form, appended to `path`; `units`
+// are WCHARs, or bytes below 0x80, which are their own units.
+template <typename Units> void append_windows_units(const Units &units, WideString &path) {
+    for (auto each : units) {
+        auto unit = static_cast<WCHAR>(each);
+        if (unit == WCHAR('/')) {
+            path += WCHAR('\\');
+        } else if (is_carried(unit)) {
+            path += static_cast<WCHAR>(CARRIED_BASE + unit);
+        } else if (is_carrier(unit)) {
+            append_bytes_of(unit, path);
+        } else {
+            path += unit;
+        }
+    }
+}
+
+bool is_ascii(std::string_view bytes) {
+    unsigned high = 0;
+    for (char byte : bytes) {
+        high |= static_cast<unsigned char>(byte) & 0x80U;
+    }
+    return high == 0;
+}
+
+// windows_separators' conversion, appended to `path`: only a path that is
+// not ASCII throughout needs converting to UTF-16 first.
+void append_windows_separators(std::string_view unix_path, WideString &path) {
+    path.reserve(path.size() + unix_path.size());
+    if (is_ascii(unix_path)) {
+        append_windows_units(unix_path, path);
+    } else {
+        append_windows_units(utf16_from_bytes(unix_path), path);
+    }
+}
+
 } // namespace
 
 bool is_path_separator(WCHAR unit) {
     return unit == WCHAR('\\') || unit == WCHAR('/');
 }
 
-std::optional<std::string> unix_path_of(WideView path) {
-    if (path == WIDE_LITERAL("\\\\?\\unix")) {
-        return std::string("/");
-    }
-    if (starts_with(path, WIDE_LITERAL("\\\\?\\unix/"))) {
-        return bytes_from_utf16(path.substr(8));
-    }
-    if (starts_with(path, WIDE_LITERAL("\\\\?\\"))) {
-        // Past the prefix only a drive can follow here: \\?\UNC\ names a
-        // share, which this system does not have.
+std::optional<UnixPathSource> unix_path_source(WideView path) {
+    if (path.size() >= 2 && is_path_separator(path[0]) && is_path_separator(path[1])) {
+        if (path == WIDE_LITERAL("\\\\?\\unix")) {
+            return UnixPathSource{WIDE_LITERAL("/"), false};
+        }
+        if (starts_with(path, WIDE_LITERAL("\\\\?\\unix/"))) {
+            return UnixPathSource{path.substr(8), false};
+        }
+        // Past \\?\ only a drive can follow here: \\?\UNC\ names a share,
+        // as does any other path that begins with two separators, and this
+        // system has none.
+        if (!starts_with(path, WIDE_LITERAL("\\\\?\\"))) {
+            return std::nullopt;
+        }
         path.remove_prefix(4);
         if (!is_drive(path)) {
             return std::nullopt;
         }
-    } else if (path.size() >= 2 && is_path_separator(path[0]) && is_path_separator(path[1])) {
-        return std::nullopt;
     }
     if (is_drive(path)) {
         if (path[0] != WCHAR('Z') && path[0] != WCHAR('z')) {
@@ -82,11 +139,44 @@ std::optional<std::string> unix_path_of(WideView path) {
         // Z: alone, or Z:name, is relative to the drive's current directory,
         // which on this system is the current directory whenever it lies on
         // Z:, and it always does.
-        if (path.empty() || !is_path_separator(path[0])) {
-            return path.empty() ? std::string(".") : unix_separators(path);
+        if (path.empty()) {
+            return UnixPathSource{WIDE_LITERAL("."), false};
         }
     }
-    return unix_separators(path);
+    return UnixPathSource{path, true};
+}
+
+std::optional<std::string> unix_path_of(WideView path) {
+    std::optional<UnixPathSource> source = unix_path_source(path);
+    if (!source) {
+        return std::nullopt;
+    }
+    return source->mapped ? unix_separators(source->text) : bytes_from_utf16(source->text);
+}
+
+bool UnixPath::set(WideView windows_path) {
+    std::optional<UnixPathSource> source = unix_path_source(windows_path);
+    if (!source) {
+        return false;
+    }
+    WideView text = source->text;
+    if (text.size() > SHORT_UNITS) {
+        long_path = source->mapped ? unix_separators(text) : bytes_from_utf16(text);
+        path = long_path.c_str();
+        return true;
+    }
+    if (source->mapped && map_ascii_path(text, short_path)) {
+        path = short_path;
+        return true;
+    }
+    WCHAR mapped[SHORT_UNITS];
+    if (source->mapped) {
+        text = WideView(mapped, write_unix_separators(text, mapped));
+    }
+    // No unit takes more than three bytes.
+    short_path[write_bytes(text, short_path)] = 0;
+    path = short_path;
+    return true;
 }
 
 WideString shown_form(WideView typed) {
@@ -110,35 +200,34 @@ WideString shown_form(WideView typed) {
 
 WideString windows_separators(std::string_view unix_path) {
     WideString path;
-    path.reserve(unix_path.size());
-    for (WCHAR unit : utf16_from_bytes(unix_path)) {
-        if (unit == WCHAR('/')) {
-            path += WCHAR('\\');
-        } else if (is_carried(unit)) {
-            path += static_cast<WCHAR>(CARRIED_BASE + unit);
-        } else if (is_carrier(unit)) {
-            append_bytes_of(unit, path);
-        } else {
-            path += unit;
-        }
-    }
+    append_windows_separators(unix_path, path);
     return path;
 }
 
-std::string unix_separators(WideView path) {
-    WideString copy(path);
-    for (WCHAR &unit : copy) {
-        if (is_path_separator(unit)) {
+std::size_t write_unix_separators(WideView path, WCHAR *out) {
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        WCHAR unit = path[i];
+        // Most units are below every carrier and no separator: one compare
+        // each, without a call.
+        if (unit == WCHAR('\\')) {
             unit = WCHAR('/');
-        } else if (is_carrier(unit) && is_carried(unit - CARRIED_BASE)) {
+        } else if (unit >= CARRIED_BASE && is_carrier(unit) && is_carried(unit - CARRIED_BASE)) {
             unit = static_cast<WCHAR>(unit - CARRIED_BASE);
         }
+        out[i] = unit;
     }
+    return path.size();
+}
+
+std::string unix_separators(WideView path) {
+    WideString copy(path.size(), 0);
+    write_unix_separators(path, copy.data());
     return bytes_from_utf16(copy);
 }
 
 WideString windows_path_of(std::string_view unix_path) {
-    WideString path = WIDE_LITERAL("Z:") + windows_separators(unix_path);
+    WideString path = WIDE_LITERAL("Z:");
+    append_windows_separators(unix_path, path);
     if (path.size() == 2) {
         path += WCHAR('\\');
     }

@@ -22,6 +22,36 @@ bool is_path_separator(WCHAR unit);
 // drive other than Z: or a UNC name, which this system does not have.
 std::optional<std::string> unix_path_of(WideView windows_path);
 
+// Where the Unix path of a Windows path comes from: `text` as it is, or
+// with unix_separators' mapping when `mapped`. Nothing where unix_path_of
+// gives nothing.
+struct UnixPathSource {
+    WideView text;
+    bool mapped;
+};
+std::optional<UnixPathSource> unix_path_source(WideView windows_path);
+
+// The Unix path of a Windows path as unix_path_of gives it, held on the
+// stack when it is short: a look-up per candidate allocates nothing.
+class UnixPath {
+  public:
+    UnixPath() = default;
+    UnixPath(const UnixPath &) = delete;
+    UnixPath &operator=(const UnixPath &) = delete;
+
+    // False where unix_path_of gives nothing.
+    bool set(WideView windows_path);
+    const char *c_str() const {
+        return path;
+    }
+
+  private:
+    static constexpr std::size_t SHORT_UNITS = 512;
+    char short_path[3 * SHORT_UNITS + 1];
+    std::string long_path;
+    const char *path = short_path;
+};
+
 // The Z:\ form of an absolute Unix path: /home/x is Z:\home\x.
 WideString windows_path_of(std::string_view unix_path);
 
@@ -43,6 +73,10 @@ WideString shown_form(WideView typed);
 // '/', and a carried unit is itself again; a " * ? < > | or ':' typed as it
 // is names the file of that name.
 std::string unix_separators(WideView path);
+
+// The same mapping unit for unit into `out`, which has room for the units
+// of `path`; returns their count.
+std::size_t write_unix_separators(WideView path, WCHAR *out);
 
 // The current directory, or "." when it is gone.
 std::string unix_current_directory();

@@ -31,14 +31,15 @@ thread_local bool missing_pending = false;
 thread_local char missing_path[PATH_MAX];
 } // namespace
 
-void set_missing_path_error(const std::string &unix_path) {
+void set_missing_path_error(std::string_view unix_path) {
     // A longer path cannot name an existing file anyway; its error is
     // worked out at once.
     if (unix_path.size() >= sizeof missing_path) {
-        SetLastError(path_error_of(ENOENT, unix_path));
+        SetLastError(path_error_of(ENOENT, std::string(unix_path)));
         return;
     }
-    std::memcpy(missing_path, unix_path.c_str(), unix_path.size() + 1);
+    std::memcpy(missing_path, unix_path.data(), unix_path.size());
+    missing_path[unix_path.size()] = 0;
     missing_pending = true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/posix/windows_extras.h"
 
 #include <string>
+#include <string_view>
 
 // What a HANDLE points at. Each kind of object embeds a PosixHandle first,
 // so that CloseHandle can release any of them.
@@ -41,7 +42,7 @@ template <typename Object> Object *handle_object(HANDLE handle, HandleKind kind)
 // ERROR_FILE_NOT_FOUND. Telling the two apart costs a second look-up, so
 // it is made when GetLastError asks, which the search, trying every suffix
 // in every PATH folder, never does.
-void set_missing_path_error(const std::string &unix_path);
+void set_missing_path_error(std::string_view unix_path);
 
 // How the process ends.
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +41,26 @@ const UnixPathCase UNIX_PATH_CASES[] = {
 TEST(PathsTest, UnixPathOfAWindowsPath) {
     for (const UnixPathCase &row : UNIX_PATH_CASES) {
         EXPECT_EQ(unix_path_of(row.windows), row.unix_path) << row.unix_path.value_or("none");
+    }
+}
+
+// The look-ups' form on the stack says the same, for short paths and for
+// those that do not fit there (600 units, each of three bytes).
+TEST(PathsTest, UnixPathOnTheStackIsUnixPathOf) {
+    std::vector<std::u16string> paths;
+    for (const UnixPathCase &row : UNIX_PATH_CASES) {
+        paths.push_back(row.windows);
+    }
+    paths.push_back(u"Z:\\" + std::u16string(600, u'\u00e9'));
+    paths.push_back(u"Z:\\" + std::u16string(510, u'\xf02a'));
+    paths.push_back(u"\\\\?\\unix/" + std::u16string(512, u'\u20ac'));
+    for (const std::u16string &path : paths) {
+        UnixPath unix_path;
+        std::optional<std::string> expected = unix_path_of(path);
+        ASSERT_EQ(unix_path.set(path), expected.has_value()) << expected.value_or("none");
+        if (expected) {
+            EXPECT_EQ(unix_path.c_str(), *expected);
+        }
     }
 }
 
