@@ -3,6 +3,10 @@
 include(GNUInstallDirs)
 install(TARGETS tovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(NOT WIN32)
+    # The opener of documents: the command finds it relative to itself.
+    install(TARGETS tovik-open RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tovik)
+endif()
+if(NOT WIN32)
     # A distribution ships its man pages and changelogs compressed, and
     # without the name and time that would make each build differ.
     find_program(GZIP gzip REQUIRED)
@@ -66,9 +70,11 @@ else()
     endif()
     set(CPACK_DEBIAN_PACKAGE_RELEASE ${CMAKE_MATCH_1})
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-    # The C library version the binary needs, read from the binary itself.
+    # The C library version the opener needs, read from the binary itself
+    # (the command is static).
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    # The desktop's association library is loaded only to open documents.
+    # The opener loads the desktop's association library only to open a
+    # document, and reports when it is missing; programs start without it.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libglib2.0-0")
 endif()
 include(CPack)

@@ -2,6 +2,7 @@
 // opening a document or URL in a desktop application.
 #pragma once
 
+#include "platform/posix/processes.h"
 #include "platform/posix/windows_extras.h"
 #include "platform/wide_text.h"
 
@@ -9,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // What a file handed to the shell's "open" names.
 
@@ -34,12 +36,31 @@ ShellTarget classify_target(WideView file, const std::string &directory);
 // is the current directory.
 std::optional<std::string> program_on_path(const std::string &name);
 
-// Opening a document or URL in a desktop application.
+// Opening a document or URL in a desktop application. The command hands it
+// to its opener, a small helper of its own that is linked dynamically: the
+// desktop's association library cannot be loaded into a statically linked
+// command.
 
-// Opens `target` in the application entry `entry` (a desktop file id;
-// empty: the desktop's default for the target's type), in `directory`
-// (empty: the current one). With `waitable` the handler is started as a
-// direct child whose pid goes to `handler`, 0 when an application that is
-// already running took the target. Returns 0 or the shell's error number.
+// In the command: opens `target` through the opener, in the application
+// entry `entry` (a desktop file id; empty: the desktop's default for the
+// target's type), in `directory` (empty: the current one). With `waitable`
+// the opener goes to `child`: it waits for the handler and ends with its
+// exit code, and it and the handler die with this process until a job
+// watches the opener. Returns 0 or the shell's error number.
 DWORD open_in_application(const ShellTarget &target, const std::string &entry,
-                          const std::string &directory, bool waitable, pid_t *handler);
+                          const std::string &directory, bool waitable, SpawnedChild *child);
+
+// In the opener: the same open, made here. With `waitable` the handler is
+// started as a direct child whose pid goes to `handler`, 0 when an
+// application that is already running took the target.
+DWORD open_on_desktop(const ShellTarget &target, const std::string &entry,
+                      const std::string &directory, bool waitable, pid_t *handler);
+
+// What the command tells the opener, each in an argument of its own before
+// "--", after which the target's location follows as the last argument.
+inline constexpr std::string_view OPENER_REPORT = "--report="; // the descriptor of the report
+inline constexpr std::string_view OPENER_WAIT = "--wait";      // the handler will be waited for
+inline constexpr std::string_view OPENER_DIRECTORY = "--directory="; // where the handler starts
+inline constexpr std::string_view OPENER_ENTRY = "--entry=";         // the application entry
+inline constexpr std::string_view OPENER_URL = "--url=";             // a URL, with its scheme
+inline constexpr std::string_view OPENER_END = "--";

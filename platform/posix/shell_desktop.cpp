@@ -1,6 +1,6 @@
-// Linux backend, the shell's "open": documents and URLs in desktop
-// applications, through the desktop's association library, loaded at run
-// time so that only the "open" of a document pays for it.
+// The opener: documents and URLs in desktop applications, through the
+// desktop's association library, loaded at run time so that the opener
+// still reports when the library is missing.
 #include "platform/posix/processes.h"
 #include "platform/posix/shell.h"
 
@@ -100,12 +100,12 @@ GAppInfo *named_application(const GioCalls &gio, std::string entry) {
 // What a handler does between fork and exec.
 struct HandlerSetup {
     const char *directory; // null: the current one
-    bool armed;            // it dies with this process until a job watches it
+    bool armed;            // it dies with the opener, which waits for it
     pid_t parent;
 };
 
 // Runs in the handler between fork and exec, which the library makes from
-// the calling thread, the command's only one. The directory was checked
+// the calling thread, the opener's only one. The directory was checked
 // before, so a failure here is a race that ends the handler unstarted.
 void set_up_handler(gpointer data) {
     const auto *setup = static_cast<const HandlerSetup *>(data);
@@ -186,8 +186,8 @@ DWORD launch(const GioCalls &gio, GAppInfo *application, std::string uri,
 
 } // namespace
 
-DWORD open_in_application(const ShellTarget &target, const std::string &entry,
-                          const std::string &directory, bool waitable, pid_t *handler) {
+DWORD open_on_desktop(const ShellTarget &target, const std::string &entry,
+                      const std::string &directory, bool waitable, pid_t *handler) {
     const GioCalls *gio = gio_calls();
     if (gio == nullptr) {
         return SE_ERR_DLLNOTFOUND;

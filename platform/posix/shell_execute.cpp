@@ -216,7 +216,7 @@ DWORD open_file(const SHELLEXECUTEINFOW &exec_info, SpawnedChild *child, bool &s
     if (by_class && exec_info.lpClass != nullptr) {
         entry = bytes_from_utf16(exec_info.lpClass);
     }
-    return open_in_application(target, entry, directory, waitable, &child->pid);
+    return open_in_application(target, entry, directory, waitable, child);
 }
 
 // An interpreter in the caller's terminal must never run on behind the

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <future>
+#include <sstream>
 
 namespace {
 
@@ -173,6 +174,17 @@ TEST_F(ShellFaults, AHandlerThatEndsAtOnce) {
     }
 }
 
+// The parent of `pid`, from the fourth field of its stat line.
+long parent_of(long pid) {
+    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string state;
+    long parent = 0;
+    fields >> state >> parent;
+    return parent;
+}
+
+// The handler is the opener's child, and the opener the command's.
 TEST_F(ShellFaults, AHandlerThatNeverEndsIsKilledWithTheWaitingCommand) {
     handler_is(PROBE_BINARY);
     options.set_env["PROBE_SLEEP_MS"] = "20000";
@@ -180,8 +192,10 @@ TEST_F(ShellFaults, AHandlerThatNeverEndsIsKilledWithTheWaitingCommand) {
     ASSERT_TRUE(wait_for_file(report));
     ProbeReport handler = read_probe_report(report);
     ASSERT_GT(handler.ppid, 1);
-    ASSERT_TRUE(becomes_true([&] { return has_two_children(handler.ppid); }));
-    kill(static_cast<pid_t>(handler.ppid), SIGKILL);
+    long command = parent_of(handler.ppid);
+    ASSERT_GT(command, 1);
+    ASSERT_TRUE(becomes_true([&] { return has_two_children(command); }));
+    kill(static_cast<pid_t>(command), SIGKILL);
     EXPECT_TRUE(ends_within(handler.pid, 1000));
     EXPECT_EQ(run.get().exit_code, 128 + SIGKILL);
     end_process(handler.pid);

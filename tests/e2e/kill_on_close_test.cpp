@@ -2,6 +2,7 @@
 // moment of its first milliseconds leaves no child behind, on either route,
 // also when the child's image changes the user; and a command that cannot
 // have its job's watcher launches nothing.
+#include "tests/e2e/desktop.h"
 #include "tests/e2e/direct_run.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,11 @@ struct KillFigures {
     std::size_t survivors = 0;
 };
 
+// What the command lines of one case's processes hold.
+std::string marker_of(const std::string &name) {
+    return "tovik-kill-" + std::to_string(getpid()) + "-" + name;
+}
+
 class KillOnClose : public ::testing::Test {
   protected:
     std::string root = make_temp_dir();
@@ -107,13 +113,14 @@ class KillOnClose : public ::testing::Test {
     }
 
     // `runs` waiting commands with `arguments`, each killed after a delay
-    // drawn from the first `spread_us` microseconds after its start.
+    // drawn from the first `spread_us` microseconds after its start, with
+    // the environment plus `extra`.
     KillFigures kill_runs(const std::string &name, const std::vector<std::string> &arguments,
-                          int runs, int spread_us) {
+                          int runs, int spread_us, const std::vector<std::string> &extra = {}) {
         std::string directory = root + "/" + name;
         std::filesystem::create_directory(directory);
         chmod(directory.c_str(), 0777);
-        std::string marker = "tovik-kill-" + std::to_string(getpid()) + "-" + name;
+        std::string marker = marker_of(name);
         std::mt19937 random(static_cast<unsigned>(runs * 7919 + spread_us));
         std::uniform_int_distribution<int> delay_us(0, spread_us);
         KillFigures figures;
@@ -122,7 +129,9 @@ class KillOnClose : public ::testing::Test {
             std::vector<std::string> argv{TOVIK_BINARY};
             argv.insert(argv.end(), arguments.begin(), arguments.end());
             argv.push_back(marker);
-            pid_t command = start(argv, {"PROBE_REPORT=" + report, "PROBE_SLEEP_MS=20000"});
+            std::vector<std::string> environment{"PROBE_REPORT=" + report, "PROBE_SLEEP_MS=20000"};
+            environment.insert(environment.end(), extra.begin(), extra.end());
+            pid_t command = start(argv, environment);
             usleep(static_cast<useconds_t>(delay_us(random)));
             kill(command, SIGKILL);
             waitpid(command, nullptr, 0);
@@ -145,13 +154,17 @@ class KillOnClose : public ::testing::Test {
     }
 };
 
-// Microseconds that "tovik /wait /b probe" takes from start to end, the
-// shortest of a few runs.
-int whole_run_us() {
+// Microseconds that "tovik /wait /b probe" (or `arguments`, with the
+// environment plus `extra`) takes from start to end, the shortest of a few
+// runs.
+int whole_run_us(const std::vector<std::string> &arguments = {"/wait", "/b", PROBE},
+                 const std::vector<std::string> &extra = {}) {
+    std::vector<std::string> argv{TOVIK_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
     long shortest = 1000000;
     for (int run = 0; run < 5; ++run) {
         auto begin = std::chrono::steady_clock::now();
-        pid_t command = start({TOVIK_BINARY, "/wait", "/b", PROBE}, {});
+        pid_t command = start(argv, extra);
         waitpid(command, nullptr, 0);
         long taken = std::chrono::duration_cast<std::chrono::microseconds>(
                          std::chrono::steady_clock::now() - begin)
@@ -191,10 +204,30 @@ TEST_F(KillOnClose, AKilledWaitingCommandLeavesNoChildBehind) {
             return kill_runs(c.name, c.arguments, RUNS, SPREAD_US);
         }));
     }
+    // A document, whose handler the opener starts and waits for: named by
+    // the marker, so that the opener and the handler carry it. Its open
+    // takes longer, and so does its spread.
+    RunOptions desktop;
+    use_desktop_below(root + "/desktop", desktop);
+    install_desktop(root + "/desktop",
+                    {{"tovik-probe", std::string(PROBE_BINARY) + " %f", "text/plain;"}},
+                    {"text/plain=tovik-probe.desktop"});
+    std::vector<std::string> desktop_environment;
+    for (const auto &[variable, value] : desktop.set_env) {
+        desktop_environment.push_back(variable + "=" + value);
+    }
+    std::string document = root + "/" + marker_of("shell-document") + ".txt";
+    write_file(document, "text\n");
+    const std::vector<std::string> open_document{"/wait", windows_form(document)};
+    const int DOCUMENT_SPREAD_US = 2 * whole_run_us(open_document, desktop_environment);
+    figures.push_back(std::async(std::launch::async, [&] {
+        return kill_runs("shell-document", open_document, RUNS, DOCUMENT_SPREAD_US,
+                         desktop_environment);
+    }));
     int started = 0;
     for (std::size_t i = 0; i < figures.size(); ++i) {
         KillFigures outcome = figures[i].get();
-        EXPECT_EQ(outcome.survivors, 0U) << cases[i].name;
+        EXPECT_EQ(outcome.survivors, 0U) << (i < std::size(cases) ? cases[i].name : "document");
         started += outcome.started;
     }
     // The delays reach past the start of the children.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -227,6 +228,45 @@ TEST_F(ShellRoute, AnUnknownClassIsNoAssociation) {
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out,
               LAUNCH_FAILED + NO_ASSOCIATION + windows_form(root + "/doc.txt") + OR_FAILED);
+}
+
+// A copy of the command in a folder of its own finds no opener, or the
+// one put beside it; an opener that cannot start, or ends without its
+// report, is a failed open and no handler starts.
+TEST_F(ShellRoute, AMissingOrDeadOpenerIsAFailedOpen) {
+    namespace fs = std::filesystem;
+    const std::string library_missing = "A library needed to open ";
+    const std::string not_taken = "The application did not take the request to open ";
+    const std::string doc = windows_form(root + "/doc.txt");
+    struct Case {
+        std::optional<std::string> opener; // the script beside the copy, if any
+        std::vector<std::string> arguments;
+        std::string out;
+    };
+    const Case cases[] = {
+        {std::nullopt, {"doc.txt"}, library_missing + doc + " cannot be found.\n"},
+        {std::nullopt, {"/wait", "doc.txt"}, library_missing + doc + " cannot be found.\n"},
+        {"exit 127", {"doc.txt"}, library_missing + doc + " cannot be found.\n"},
+        {"kill -KILL $$", {"/wait", "doc.txt"}, not_taken + doc + OR_FAILED},
+        {"kill -SEGV $$", {"doc.txt"}, not_taken + doc + OR_FAILED},
+        {"exit 0", {"doc.txt"}, not_taken + doc + OR_FAILED},
+    };
+    for (const Case &c : cases) {
+        std::string alone = make_temp_dir();
+        fs::copy_file(TOVIK_BINARY, alone + "/tovik");
+        if (c.opener) {
+            write_file(alone + "/tovik-open", "#!/bin/sh\n" + *c.opener + "\n");
+            fs::permissions(alone + "/tovik-open", fs::perms::owner_all);
+        }
+        std::vector<std::string> argv{alone + "/tovik"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        RunResult result = run_command(argv, options);
+        std::string label = c.opener.value_or("none") + " " + c.arguments.front();
+        EXPECT_EQ(result.exit_code, 1) << label;
+        EXPECT_EQ(result.out, LAUNCH_FAILED + c.out) << label;
+        EXPECT_FALSE(file_exists(report)) << label;
+        fs::remove_all(alone);
+    }
 }
 
 } // namespace

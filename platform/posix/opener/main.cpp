@@ -1,0 +1,128 @@
+// The opener: opens one document or URL in a desktop application for the
+// command, which is linked statically and cannot load the desktop's
+// association library. It reports the shell's number (0: opened) on the
+// descriptor it is given; when the handler is waited for, it waits too
+// and ends as the handler ended.
+#include "platform/posix/console.h"
+#include "platform/posix/shell.h"
+#include "platform/posix/windows_extras.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct OpenRequest {
+    int report = -1;
+    bool waitable = false;
+    std::string directory;
+    std::string entry;
+    ShellTarget target{ShellTargetKind::document, {}, {}, 0};
+};
+
+bool take_value(std::string_view argument, std::string_view option, std::string &value) {
+    if (!argument.starts_with(option)) {
+        return false;
+    }
+    value = argument.substr(option.size());
+    return true;
+}
+
+// The request as the command writes it; false for anything else.
+bool read_request(int argc, char **argv, OpenRequest &request) {
+    int index = 1;
+    for (; index < argc && argv[index] != OPENER_END; ++index) {
+        std::string_view argument = argv[index];
+        std::string report;
+        if (take_value(argument, OPENER_REPORT, report)) {
+            auto [end, error] =
+                std::from_chars(report.data(), report.data() + report.size(), request.report);
+            if (error != std::errc() || end != report.data() + report.size()) {
+                return false;
+            }
+        } else if (argument == OPENER_WAIT) {
+            request.waitable = true;
+        } else if (take_value(argument, OPENER_URL, request.target.scheme)) {
+            request.target.kind = ShellTargetKind::url;
+        } else if (!take_value(argument, OPENER_DIRECTORY, request.directory) &&
+                   !take_value(argument, OPENER_ENTRY, request.entry)) {
+            return false;
+        }
+    }
+    if (request.report < 3 || index + 2 != argc) {
+        return false;
+    }
+    request.target.location = argv[index + 1];
+    return true;
+}
+
+// Descriptors the command's caller left open reach no handler.
+void keep_only(int report) {
+    if (report > 3) {
+        close_range(3, static_cast<unsigned>(report) - 1, 0);
+    }
+    close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
+    fcntl(report, F_SETFD, FD_CLOEXEC);
+}
+
+DWORD open_target(const OpenRequest &request, pid_t &handler) {
+    // A layer container that runs out throws; that is the shell's
+    // out-of-memory number.
+    try {
+        return open_on_desktop(request.target, request.entry, request.directory, request.waitable,
+                               &handler);
+    } catch (const std::bad_alloc &) {
+        return SE_ERR_OOM;
+    }
+}
+
+// Ends as the handler ended: with its exit code, or by its signal, so that
+// the command passes on the same end (a Ctrl+C included).
+[[noreturn]] void end_as(int status) {
+    if (WIFSIGNALED(status)) {
+        int signal_number = WTERMSIG(status);
+        rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        ::signal(signal_number, SIG_DFL);
+        raise(signal_number);
+        _exit(128 + signal_number);
+    }
+    _exit(WEXITSTATUS(status));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    OpenRequest request;
+    if (!read_request(argc, argv, request)) {
+        return 2;
+    }
+    keep_only(request.report);
+    pid_t handler = 0;
+    DWORD number = open_target(request, handler);
+    write_all(request.report, &number, sizeof number);
+    close(request.report);
+    // Ended at once, as the command ends: nothing is freed.
+    if (number != 0 || !request.waitable || handler == 0) {
+        _exit(number == 0 ? 0 : 1);
+    }
+    // The command ignores Ctrl+C while it waits; so does the opener, and
+    // the handler alone decides what Ctrl+C does to it.
+    ::signal(SIGINT, SIG_IGN);
+    int status = 0;
+    while (waitpid(handler, &status, 0) < 0) {
+        if (errno != EINTR) {
+            _exit(1);
+        }
+    }
+    end_as(status);
+}
