@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every check: formatting, the whole suite under
-# the sanitizers, the Windows cross-build and the inspection of its
+# the sanitizers and on the release build, the Windows cross-build and the inspection of its
 # executable, the packages, then every fuzz target for a bounded time.
 # Independent steps run side by side; each one's output is shown whole when
 # it ends, and the script fails when any step fails.
@@ -58,6 +58,10 @@ start "fuzz build" bash -c 'cmake --preset fuzz && cmake --build --preset fuzz'
 finish
 
 start "the whole suite under the sanitizers" ctest --preset dev
+finish
+
+start "the whole suite on the release build, with the command as it is packaged" \
+    ctest --preset release
 finish
 
 start "packages: the Debian package installs and runs, the Windows zip holds the command" \
