@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every check: formatting, the whole suite under
-# the sanitizers and on the release build, the Windows cross-build and the inspection of its
-# executable, the packages, then every fuzz target for a bounded time.
+# the sanitizers and on the release build, the Windows cross-build and the
+# inspection of its executable, the packages, then every fuzz target for a
+# bounded time.
 # Independent steps run side by side; each one's output is shown whole when
 # it ends, and the script fails when any step fails.
 set -euo pipefail
