@@ -55,14 +55,20 @@ LPPROC_THREAD_ATTRIBUTE_LIST machine_attribute_list() {
     return list;
 }
 
-// Ends the command when an argument is not plain: `file` may be a batch
-// file that the shell starts, reading the line by settings of its own.
-void require_plain_arguments(WCHAR *const *arguments, const WCHAR *file) {
+// Ends the command, before anything is launched, when an argument fails
+// `passes`: it cannot reach `file` as the data it is.
+void require_arguments(WCHAR *const *arguments, const WCHAR *file, bool (*passes)(WideView)) {
     for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
-        if (!is_plain_argument(*argument)) {
+        if (!passes(*argument)) {
             fatal_string_error(ERROR_BAD_ARGUMENTS, file);
         }
     }
+}
+
+// `file` may be a batch file that the shell starts, reading the line by
+// settings of its own: only plain arguments are safe.
+void require_plain_arguments(WCHAR *const *arguments, const WCHAR *file) {
+    require_arguments(arguments, file, is_plain_argument);
 }
 
 // One shell open of the current lpFile. A candidate of the retry may be a
@@ -104,11 +110,7 @@ LPWSTR interpreter_path(const WCHAR *script) {
     if (!batch_script_is_safe(script)) {
         fatal_string_error(ERROR_INVALID_NAME, script);
     }
-    for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
-        if (!batch_argument_is_safe(*argument)) {
-            fatal_string_error(ERROR_BAD_ARGUMENTS, script);
-        }
-    }
+    require_arguments(arguments, script, batch_argument_is_safe);
     LPWSTR parameters = interpreter_parameters(script, arguments);
     if (parameters == nullptr) {
         fatal_string_error(ERROR_OUTOFMEMORY, script);

@@ -13,7 +13,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -166,14 +165,6 @@ int above_streams(int fd) {
     return fd > 2 ? fd : fcntl(fd, F_DUPFD, 3);
 }
 
-// Closes the descriptors from `first` to `last`; none when the range is
-// empty, as it is between neighbours.
-void close_between(unsigned first, unsigned last) {
-    if (first <= last) {
-        close_range(first, last, 0);
-    }
-}
-
 // Keeps only standard streams to /dev/null and the descriptors `a` and `b`,
 // both above the standard streams.
 void keep_only(int a, int b) {
@@ -181,11 +172,7 @@ void keep_only(int a, int b) {
     for (int stream = 0; stream <= 2; ++stream) {
         dup2(null_device, stream);
     }
-    auto low = static_cast<unsigned>(std::min(a, b));
-    auto high = static_cast<unsigned>(std::max(a, b));
-    close_between(3, low - 1);
-    close_between(low + 1, high - 1);
-    close_between(high + 1, ~0U);
+    close_descriptors_except({a, b});
 }
 
 // What the channel carries: one byte, with room for one descriptor. It

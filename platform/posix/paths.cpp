@@ -54,13 +54,7 @@ void append_bytes_of(WCHAR carrier, WideString &path) {
 // The common case of unix_separators: a path of ASCII units only, written
 // as its bytes with a NUL. False, with nothing written, for any other path.
 bool map_ascii_path(WideView path, char *out) {
-    // Two passes without an early exit, which the compiler turns into
-    // wide compares and selects.
-    unsigned all = 0;
-    for (WCHAR unit : path) {
-        all |= unit;
-    }
-    if (all >= 0x80) {
+    if (!is_ascii(path)) {
         return false;
     }
     for (std::size_t i = 0; i < path.size(); ++i) {
@@ -85,14 +79,6 @@ template <typename Units> void append_windows_units(const Units &units, WideStri
             path += unit;
         }
     }
-}
-
-bool is_ascii(std::string_view bytes) {
-    unsigned high = 0;
-    for (char byte : bytes) {
-        high |= static_cast<unsigned char>(byte) & 0x80U;
-    }
-    return high == 0;
 }
 
 // windows_separators' conversion, appended to `path`: only a path that is

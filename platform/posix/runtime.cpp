@@ -12,12 +12,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 // The thread's last-error value.
 
@@ -56,14 +58,43 @@ void SetLastError(DWORD error) {
     last_error = error;
 }
 
-// The end of the process.
+// The descriptors of the process.
 
 namespace {
 
-int relayed_signal = 0;
+// Closes the descriptors from `first` to `last`; none when the range is
+// empty, as it is between neighbours.
+void close_between(unsigned first, unsigned last) {
+    if (first <= last) {
+        close_range(first, last, 0);
+    }
+}
 
-// Ends the process by `signal`, without leaving a core dump: the fault
-// was the child's, and it was asked for by the user.
+} // namespace
+
+void close_descriptors_except(std::initializer_list<int> kept) {
+    unsigned next = 3;
+    // The few kept descriptors, smallest first, each leaving a gap below it.
+    int sorted[4] = {};
+    std::size_t count = std::min(kept.size(), std::size(sorted));
+    std::copy_n(kept.begin(), count, sorted);
+    std::sort(sorted, sorted + count);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto fd = static_cast<unsigned>(sorted[i]);
+        if (fd >= next) {
+            close_between(next, fd - 1);
+            next = fd + 1;
+        }
+    }
+    close_between(next, ~0U);
+}
+
+// The end of the process.
+
+namespace {
+int relayed_signal = 0;
+} // namespace
+
 void end_by_signal(int number) {
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
@@ -77,8 +108,6 @@ void end_by_signal(int number) {
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(number);
 }
-
-} // namespace
 
 void relay_signal_at_exit(int number) {
     relayed_signal = number;

@@ -4,6 +4,7 @@
 
 #include "platform/posix/windows_extras.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,9 @@ template <typename Object> Object *handle_object(HANDLE handle, HandleKind kind)
 // in every PATH folder, never does.
 void set_missing_path_error(std::string_view unix_path);
 
+// Closes every descriptor above the standard streams but those `kept`.
+void close_descriptors_except(std::initializer_list<int> kept);
+
 // How the process ends.
 
 // From now on ExitProcess with 128 + `number`, the exit code of a child
@@ -51,3 +55,8 @@ void set_missing_path_error(std::string_view unix_path);
 // runs the command in a loop then sees the interruption, as it would for
 // the child, and stops.
 void relay_signal_at_exit(int number);
+
+// Ends the process by signal `number`, without leaving a core dump: the
+// fault was a child's, and the user asked for it. Returns only when the
+// signal does not end a process.
+void end_by_signal(int number);

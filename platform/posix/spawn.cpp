@@ -64,12 +64,15 @@ WideView split_program_line(LPCWSTR application_name, LPCWSTR command_line, Wide
 
 // The child's argv, each argument converted as it is split off. The
 // program name, which names the program as a Windows path, becomes its
-// Unix path, so that programs that read argv[0] find themselves.
-std::vector<std::string> child_arguments(LPCWSTR application_name, LPCWSTR command_line) {
+// Unix path, so that programs that read argv[0] find themselves; when it is
+// the application name, that is `application_path`, converted already.
+std::vector<std::string> child_arguments(LPCWSTR application_name, LPCWSTR command_line,
+                                         const std::optional<std::string> &application_path) {
     WideString program;
     ArgumentReader reader(split_program_line(application_name, command_line, program));
     std::vector<std::string> arguments;
-    std::optional<std::string> unix_program = unix_path_of(program);
+    std::optional<std::string> unix_program =
+        application_path && program == application_name ? application_path : unix_path_of(program);
     arguments.push_back(unix_program ? std::move(*unix_program) : bytes_from_utf16(program));
     for (WideView argument; reader.next(argument);) {
         arguments.push_back(bytes_from_utf16(argument));
@@ -187,9 +190,14 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
         process_information == nullptr) {
         return fail(ERROR_INVALID_PARAMETER);
     }
-    std::vector<std::string> arguments = child_arguments(application_name, command_line);
-    std::optional<std::string> path =
-        application_name != nullptr ? unix_path_of(application_name) : arguments[0];
+    std::optional<std::string> path;
+    if (application_name != nullptr) {
+        path = unix_path_of(application_name);
+    }
+    std::vector<std::string> arguments = child_arguments(application_name, command_line, path);
+    if (application_name == nullptr) {
+        path = arguments[0];
+    }
     if (!path) {
         return fail(ERROR_PATH_NOT_FOUND);
     }

@@ -119,16 +119,6 @@ WCHAR *write_utf16(std::string_view bytes, WCHAR *out) {
     return out;
 }
 
-// Whether every unit of `text` is ASCII: one pass without an early exit,
-// which the compiler turns into wide operations.
-bool is_ascii(WideView text) {
-    unsigned units = 0;
-    for (WCHAR unit : text) {
-        units |= unit;
-    }
-    return units < 0x80;
-}
-
 // Writes the ASCII units of `text` as bytes at `out`.
 void narrow_ascii(WideView text, char *out) {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -155,6 +145,24 @@ std::size_t put_utf8(char *out, char32_t code_point) {
 }
 
 } // namespace
+
+// One pass without an early exit, which the compiler turns into wide
+// operations.
+bool is_ascii(WideView text) {
+    unsigned units = 0;
+    for (WCHAR unit : text) {
+        units |= unit;
+    }
+    return units < 0x80;
+}
+
+bool is_ascii(std::string_view bytes) {
+    unsigned high = 0;
+    for (char byte : bytes) {
+        high |= static_cast<unsigned char>(byte) & 0x80U;
+    }
+    return high == 0;
+}
 
 WideString utf16_from_bytes(std::string_view bytes) {
     WideString out(bytes.size(), 0);

@@ -23,6 +23,10 @@ inline bool is_low_surrogate(char32_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// Whether every unit, or every byte, is ASCII.
+bool is_ascii(WideView text);
+bool is_ascii(std::string_view bytes);
+
 WideString utf16_from_bytes(std::string_view bytes);
 
 // Other lone surrogates, which no byte string produces, are written as

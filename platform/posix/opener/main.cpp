@@ -4,12 +4,12 @@
 // descriptor it is given; when the handler is waited for, it waits too
 // and ends as the handler ended.
 #include "platform/posix/console.h"
+#include "platform/posix/runtime.h"
 #include "platform/posix/shell.h"
 #include "platform/posix/windows_extras.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,10 +67,7 @@ bool read_request(int argc, char **argv, OpenRequest &request) {
 
 // Descriptors the command's caller left open reach no handler.
 void keep_only(int report) {
-    if (report > 3) {
-        close_range(3, static_cast<unsigned>(report) - 1, 0);
-    }
-    close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
+    close_descriptors_except({report});
     fcntl(report, F_SETFD, FD_CLOEXEC);
 }
 
@@ -89,12 +86,8 @@ DWORD open_target(const OpenRequest &request, pid_t &handler) {
 // the command passes on the same end (a Ctrl+C included).
 [[noreturn]] void end_as(int status) {
     if (WIFSIGNALED(status)) {
-        int signal_number = WTERMSIG(status);
-        rlimit no_core{0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);
-        ::signal(signal_number, SIG_DFL);
-        raise(signal_number);
-        _exit(128 + signal_number);
+        end_by_signal(WTERMSIG(status));
+        _exit(128 + WTERMSIG(status));
     }
     _exit(WEXITSTATUS(status));
 }
