@@ -151,12 +151,6 @@ std::size_t write_first_insert(WideView text, const WCHAR *insert, WCHAR *out) {
     return count;
 }
 
-WideString expand_first_insert(WideView text, const WCHAR *insert) {
-    WideString result(write_first_insert(text, insert, nullptr), 0);
-    write_first_insert(text, insert, result.data());
-    return result;
-}
-
 namespace {
 
 // The first element of the argument array, when the caller gave one.

@@ -35,13 +35,11 @@ WideView find_table_text(std::span<const TableEntry> table, WORD langid, DWORD i
 
 // FormatMessageW for the system's error texts.
 
-// `text` with each "%1" replaced by `insert` and each "%%" by "%". Other
+// `text` with each "%1" replaced by `insert` and each "%%" by "%", written
+// at `out` unless it is null, without a NUL; returns its length. Other
 // inserts stay as they are written, so nothing beyond the first argument is
-// ever read; with a null `insert` every insert stays.
-WideString expand_first_insert(WideView text, const WCHAR *insert);
-
-// The same without allocating: writes the text at `out` unless it is null,
-// without a NUL, and returns its length.
+// ever read; with a null `insert` every insert stays. Nothing is allocated,
+// so that a message about a lack of memory can still be formatted.
 std::size_t write_first_insert(WideView text, const WCHAR *insert, WCHAR *out);
 
 // The user's language, from the locale variables, as a LANGID of the message

@@ -26,6 +26,13 @@ inline constexpr LocaleLangid LOCALES_OF_EVERY_TABLE[] = {
     {"pt_PT.UTF-8", 0x0816}, {"ast_ES.UTF-8", 0x8018},
 };
 
+// `text` with its first insert expanded, as the system texts are.
+inline std::u16string expand_first_insert(WideView text, const WCHAR *insert) {
+    std::u16string result(write_first_insert(text, insert, nullptr), 0);
+    write_first_insert(text, insert, result.data());
+    return result;
+}
+
 // The text of `id` in the table `langid` itself, with no fallback; empty
 // when it has none.
 inline std::u16string own_text(std::span<const TableEntry> table, WORD langid, DWORD id) {
