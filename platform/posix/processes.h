@@ -159,3 +159,8 @@ std::string interpreter_of(std::string_view head);
 
 // The interpreter of the script open at `fd`, or empty for anything else.
 std::string interpreter_of_file(int fd);
+
+// Whether executing `program` changes the user, the group or the
+// capabilities of its process, as a set-user-ID image does, or a script
+// whose interpreter is one. Such an exec clears the parent-death signal.
+bool changes_identity(const std::string &program);

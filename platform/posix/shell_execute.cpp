@@ -25,23 +25,6 @@ namespace {
 
 // The shell's "open" of an executable file, started directly.
 
-// An image that changes the user or group clears the parent-death signal,
-// and so does a script whose interpreter is such an image.
-bool changes_identity(const std::string &program) {
-    struct stat status {};
-    if (stat(program.c_str(), &status) == 0 && (status.st_mode & (S_ISUID | S_ISGID)) != 0) {
-        return true;
-    }
-    int fd = open(program.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    std::string interpreter = interpreter_of_file(fd);
-    close(fd);
-    return !interpreter.empty() && stat(interpreter.c_str(), &status) == 0 &&
-           (status.st_mode & (S_ISUID | S_ISGID)) != 0;
-}
-
 // Starts `arguments`[0] without any shell, with `arguments` and then
 // `parameters` (may be null) split back into arguments, in `directory`
 // (empty: the current one); with `new_session` in a session and process

@@ -175,9 +175,11 @@ int open_folder(const char *path) {
 // - without inherited handles only descriptors 0, 1 and 2;
 // - CREATE_NEW_CONSOLE: a session and process group of its own, so that the
 //   terminal's Ctrl+C does not reach it;
-// - CREATE_SUSPENDED: the child is held before it executes its program
-//   until ResumeThread, and ends by itself if this process ends first; its
-//   starter will wait for it, so the terminal stays its input.
+// - CREATE_SUSPENDED: the child dies with this process from its start, so
+//   it may run at once; one whose exec would undo that is held before it
+//   executes its program until ResumeThread, and ends by itself if this
+//   process ends first. Its starter will wait for it, so the terminal stays
+//   its input.
 // The window show state, the console title and the 16-bit VDM flags have no
 // meaning here and are accepted without effect, and so are the security
 // attributes.
@@ -222,8 +224,8 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
                          (creation_flags & CREATE_NEW_CONSOLE) != 0,
                          nice,
                          suspended,
-                         false,
-                         suspended};
+                         suspended,
+                         suspended && changes_identity(*path)};
     BOOL started = start_with_handles(request, process_information);
     if (directory >= 0) {
         close(directory);

@@ -1,6 +1,7 @@
 // The kill-on-close promise on real runs: a waiting command killed at any
 // moment of its first milliseconds leaves no child behind, on either route,
-// also when the child's image changes the user; and a command that cannot
+// also when the child's image changes the user or grants capabilities; and
+// a command that cannot
 // have its job's watcher launches nothing.
 #include "tests/e2e/desktop.h"
 #include "tests/e2e/direct_run.h"
@@ -9,9 +10,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -112,11 +115,25 @@ class KillOnClose : public ::testing::Test {
         return copy;
     }
 
+    // A copy of the probe that gains a capability when a user without it
+    // runs it; empty where this file system keeps no capabilities.
+    std::string capability_probe() {
+        std::string copy = root + "/capability-probe";
+        std::filesystem::copy_file(PROBE_BINARY, copy);
+        vfs_cap_data capabilities{};
+        capabilities.magic_etc = VFS_CAP_REVISION_2 | VFS_CAP_FLAGS_EFFECTIVE;
+        capabilities.data[0].permitted = 1U << CAP_NET_RAW;
+        bool kept = setxattr(copy.c_str(), "security.capability", &capabilities,
+                             sizeof capabilities, 0) == 0;
+        return kept ? copy : std::string();
+    }
+
     // `runs` waiting commands with `arguments`, each killed after a delay
     // drawn from the first `spread_us` microseconds after its start, with
-    // the environment plus `extra`.
+    // the environment plus `extra`; `runner` comes before the command.
     KillFigures kill_runs(const std::string &name, const std::vector<std::string> &arguments,
-                          int runs, int spread_us, const std::vector<std::string> &extra = {}) {
+                          int runs, int spread_us, const std::vector<std::string> &extra = {},
+                          const std::vector<std::string> &runner = {}) {
         std::string directory = root + "/" + name;
         std::filesystem::create_directory(directory);
         chmod(directory.c_str(), 0777);
@@ -126,7 +143,8 @@ class KillOnClose : public ::testing::Test {
         KillFigures figures;
         for (int run = 0; run < runs; ++run) {
             std::string report = directory + "/report-" + std::to_string(run);
-            std::vector<std::string> argv{TOVIK_BINARY};
+            std::vector<std::string> argv = runner;
+            argv.push_back(TOVIK_BINARY);
             argv.insert(argv.end(), arguments.begin(), arguments.end());
             argv.push_back(marker);
             std::vector<std::string> environment{"PROBE_REPORT=" + report, "PROBE_SLEEP_MS=20000"};
@@ -183,17 +201,27 @@ TEST_F(KillOnClose, AKilledWaitingCommandLeavesNoChildBehind) {
     // script changes the user.
     std::string interpreted = root + "/interpreted";
     write_file(interpreted, "#!" + setuid_probe + "\n", 0755);
+    // Run by a user without capabilities, the probe's exec grants one.
+    std::string capability_probe = this->capability_probe();
+    const std::vector<std::string> as_other_user{"setpriv", "--reuid=" + std::to_string(OTHER_USER),
+                                                 "--regid=" + std::to_string(OTHER_USER),
+                                                 "--clear-groups"};
     struct Case {
         std::string name;
         std::vector<std::string> arguments;
+        std::vector<std::string> runner;
     };
-    const Case cases[] = {
-        {"direct", {"/wait", "/b", PROBE}},
-        {"direct-new-console", {"/wait", PROBE}},
-        {"direct-setuid", {"/wait", "/b", windows_form(setuid_probe)}},
-        {"shell-script", {"/wait", "/b", windows_form(script)}},
-        {"shell-setuid-interpreter", {"/wait", "/b", windows_form(interpreted)}},
+    std::vector<Case> cases{
+        {"direct", {"/wait", "/b", PROBE}, {}},
+        {"direct-new-console", {"/wait", PROBE}, {}},
+        {"direct-setuid", {"/wait", "/b", windows_form(setuid_probe)}, {}},
+        {"shell-script", {"/wait", "/b", windows_form(script)}, {}},
+        {"shell-setuid-interpreter", {"/wait", "/b", windows_form(interpreted)}, {}},
     };
+    if (!capability_probe.empty()) {
+        cases.push_back(
+            {"direct-capability", {"/wait", "/b", windows_form(capability_probe)}, as_other_user});
+    }
     constexpr int RUNS = 80;
     // The delays cover the time that a whole run takes on this build and
     // machine, twice over: the start of the child lies well inside.
@@ -201,7 +229,7 @@ TEST_F(KillOnClose, AKilledWaitingCommandLeavesNoChildBehind) {
     std::vector<std::future<KillFigures>> figures;
     for (const Case &c : cases) {
         figures.push_back(std::async(std::launch::async, [&, c] {
-            return kill_runs(c.name, c.arguments, RUNS, SPREAD_US);
+            return kill_runs(c.name, c.arguments, RUNS, SPREAD_US, {}, c.runner);
         }));
     }
     // A document, whose handler the opener starts and waits for: named by
@@ -227,7 +255,7 @@ TEST_F(KillOnClose, AKilledWaitingCommandLeavesNoChildBehind) {
     int started = 0;
     for (std::size_t i = 0; i < figures.size(); ++i) {
         KillFigures outcome = figures[i].get();
-        EXPECT_EQ(outcome.survivors, 0U) << (i < std::size(cases) ? cases[i].name : "document");
+        EXPECT_EQ(outcome.survivors, 0U) << (i < cases.size() ? cases[i].name : "document");
         started += outcome.started;
     }
     // The delays reach past the start of the children.
