@@ -23,17 +23,23 @@ namespace {
 // the pidfds arrive on the socket `channel`. Never returns.
 [[noreturn]] void watch_job(int alive_read, int channel);
 
-// Hands `pidfd` to the watcher on `channel` and returns once the watcher
-// holds it: ERROR_SUCCESS, or the Windows error of the failure.
+// Hands `pidfd` to the watcher on `channel`: ERROR_SUCCESS once it is on
+// its way, or the Windows error of the failure. The watcher needs no time
+// to take it: one still on its way when the job closes is killed too.
 DWORD hand_to_watcher(int channel, int pidfd);
+
+// More processes than a job of this command ever holds.
+constexpr int MAX_WATCHED = 64;
 
 // The kernel closes `alive_write` when the job's last handle goes, even on
 // SIGKILL; the watcher reads the other end and sees the end of file.
-// Processes reach the watcher on `channel`.
+// Processes reach the watcher on `channel`; `watched` counts them, so that
+// the watcher always has room for the next.
 struct JobHandle : PosixHandle {
     DWORD limit_flags;
     int alive_write;
     int channel;
+    int watched;
 };
 
 void close_job(PosixHandle *self) {
@@ -84,7 +90,7 @@ HANDLE CreateJobObjectA(LPSECURITY_ATTRIBUTES /*job_attributes*/, LPCSTR /*name*
     }
     close(alive[0]);
     close(channel[1]);
-    *job = JobHandle{{HandleKind::job, close_job}, 0, alive[1], channel[0]};
+    *job = JobHandle{{HandleKind::job, close_job}, 0, alive[1], channel[0], 0};
     return job;
 }
 
@@ -122,10 +128,14 @@ BOOL AssignProcessToJobObject(HANDLE job_handle, HANDLE process_handle) {
         if (process->ended || process->pidfd < 0) {
             return fail(process->ended ? ERROR_ACCESS_DENIED : process->pidfd_error);
         }
+        if (job->watched == MAX_WATCHED) {
+            return fail(ERROR_NOT_ENOUGH_MEMORY);
+        }
         DWORD refusal = hand_to_watcher(job->channel, process->pidfd);
         if (refusal != ERROR_SUCCESS) {
             return fail(refusal);
         }
+        ++job->watched;
     }
     // A child held until the job has it may execute its program now.
     int error = release_child(process->hold);
@@ -152,12 +162,6 @@ BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
 // however it ends.
 
 namespace {
-
-// More processes than a job of this command ever holds.
-constexpr int MAX_WATCHED = 64;
-
-constexpr char HELD = 'h';
-constexpr char FULL = 'f';
 
 // `fd`, moved above the standard streams when it is one of them (the
 // command may have been started with a standard stream closed).
@@ -215,15 +219,13 @@ struct Watched {
     int count = 2; // the job's end and the channel come first
 };
 
-void watch_process(Watched &watched, int channel, int pidfd) {
-    bool room = watched.count < 2 + MAX_WATCHED;
-    if (room) {
+// The job never sends more than MAX_WATCHED.
+void watch_process(Watched &watched, int pidfd) {
+    if (watched.count < 2 + MAX_WATCHED) {
         watched.entries[watched.count++] = {pidfd, POLLIN, 0};
     } else {
         close(pidfd);
     }
-    char answer = room ? HELD : FULL;
-    (void)!send(channel, &answer, 1, MSG_NOSIGNAL);
 }
 
 // The job has closed: every process it holds is killed, those still on the
@@ -259,7 +261,7 @@ void watch_job(int alive_read, int channel) {
         if (watched.entries[1].revents != 0) {
             int pidfd = receive_pidfd(channel, 0);
             if (pidfd > 0) {
-                watch_process(watched, channel, pidfd);
+                watch_process(watched, pidfd);
             } else if (pidfd == 0) {
                 watched.entries[1].fd = -1;
             }
@@ -286,19 +288,11 @@ DWORD hand_to_watcher(int channel, int pidfd) {
     do {
         sent = sendmsg(channel, &message, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
-    if (sent != 1) {
-        return error_from_errno(errno);
+    if (sent == 1) {
+        return ERROR_SUCCESS;
     }
-    char answer = 0;
-    ssize_t count = 0;
-    do {
-        count = recv(channel, &answer, 1, 0);
-    } while (count < 0 && errno == EINTR);
-    if (count != 1) {
-        // A watcher that is gone can hold nothing.
-        return count == 0 ? ERROR_NO_PROC_SLOTS : error_from_errno(errno);
-    }
-    return answer == HELD ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
+    // A watcher that is gone can hold nothing.
+    return errno == EPIPE ? ERROR_NO_PROC_SLOTS : error_from_errno(errno);
 }
 
 } // namespace
