@@ -1,6 +1,8 @@
 // Linux backend: the byte and UTF-16 conversions of utf.h.
 #include "platform/posix/utf.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -216,11 +218,40 @@ std::string bytes_from_utf16(WideView text) {
     return out;
 }
 
-LPWSTR utf16_duplicate(std::string_view bytes) {
-    auto *copy = static_cast<LPWSTR>(std::malloc((bytes.size() + 1) * sizeof(WCHAR)));
-    if (copy == nullptr) {
+// Past half a huge page, rounding up to whole ones costs less than the
+// faults it saves. Without the transparent huge pages the advice is
+// refused and the block is as malloc would give it.
+void *long_text_block(std::size_t bytes) {
+    constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+    if (bytes < HUGE_PAGE / 2) {
+        return std::malloc(bytes);
+    }
+    std::size_t whole = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    void *block = std::aligned_alloc(HUGE_PAGE, whole);
+    if (block != nullptr) {
+        madvise(block, whole, MADV_HUGEPAGE);
+    }
+    return block;
+}
+
+// The entries first, then the texts: no text takes more units than it has
+// bytes.
+LPWSTR *utf16_vector(char *const *texts, std::size_t count) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        units += std::strlen(texts[i]) + 1;
+    }
+    std::size_t entries = (count + 1) * sizeof(LPWSTR);
+    auto *vector = static_cast<LPWSTR *>(long_text_block(entries + units * sizeof(WCHAR)));
+    if (vector == nullptr) {
         return nullptr;
     }
-    *write_utf16(bytes, copy) = 0;
-    return copy;
+    auto *out = reinterpret_cast<WCHAR *>(reinterpret_cast<char *>(vector) + entries);
+    for (std::size_t i = 0; i < count; ++i) {
+        vector[i] = out;
+        out = write_utf16(texts[i], out);
+        *out++ = 0;
+    }
+    vector[count] = nullptr;
+    return vector;
 }
