@@ -26,9 +26,9 @@ LPWSTR compose_command_line(const WCHAR *file) {
     std::size_t file_length = wide_length(file);
     std::size_t parameters_length = wide_length(exec_info.lpParameters);
     std::size_t offset = file_length + 3;
-    auto *command_line =
-        static_cast<LPWSTR>(std::realloc(const_cast<LPWSTR>(exec_info.lpParameters),
-                                         (offset + parameters_length + 1) * sizeof(WCHAR)));
+    auto *command_line = static_cast<LPWSTR>(
+        HeapReAlloc(GetProcessHeap(), 0, const_cast<LPWSTR>(exec_info.lpParameters),
+                    (offset + parameters_length + 1) * sizeof(WCHAR)));
     if (command_line == nullptr) {
         fatal_string_error(ERROR_OUTOFMEMORY, file);
     }

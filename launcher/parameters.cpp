@@ -4,8 +4,6 @@
 #include "messages/messages.h"
 #include "platform/wide_text.h"
 
-#include <cstdlib>
-
 namespace {
 
 // What in an argument changes its form. One pass without an early exit,
@@ -81,7 +79,8 @@ LPWSTR join_arguments(WCHAR *const *arguments, std::size_t growth, ArgumentWrite
     for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
         capacity += growth * wide_length(*argument) + 3;
     }
-    auto *parameters = static_cast<LPWSTR>(std::malloc(capacity * sizeof(WCHAR)));
+    auto *parameters =
+        static_cast<LPWSTR>(HeapAlloc(GetProcessHeap(), 0, capacity * sizeof(WCHAR)));
     if (parameters == nullptr) {
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -64,25 +65,18 @@ WCHAR *put_utf16(WCHAR *out, char32_t code_point) {
     return out;
 }
 
-// How many of the bytes that begin `text` are ASCII, counted in blocks of
-// eight: arguments and names are mostly ASCII.
-std::size_t ascii_bytes(std::string_view text) {
+// How many of the elements that begin `text` are ASCII, counted in blocks
+// that are tested whole, without an early exit, which the compiler makes
+// wide: arguments and names are mostly ASCII.
+template <typename Unit> std::size_t ascii_prefix(std::basic_string_view<Unit> text) {
+    constexpr std::size_t BLOCK = 32 / sizeof(Unit);
     std::size_t run = 0;
-    for (std::uint64_t block; run + sizeof(block) <= text.size(); run += sizeof(block)) {
-        std::memcpy(&block, text.data() + run, sizeof(block));
-        if ((block & 0x8080808080808080U) != 0) {
-            break;
+    for (; run + BLOCK <= text.size(); run += BLOCK) {
+        unsigned values = 0;
+        for (std::size_t i = 0; i < BLOCK; ++i) {
+            values |= static_cast<std::make_unsigned_t<Unit>>(text[run + i]);
         }
-    }
-    return run;
-}
-
-// The same for the units of `text`, in blocks of four.
-std::size_t ascii_units(WideView text) {
-    std::size_t run = 0;
-    for (std::uint64_t block; run + 4 <= text.size(); run += 4) {
-        std::memcpy(&block, text.data() + run, sizeof(block));
-        if ((block & 0xFF80FF80FF80FF80U) != 0) {
+        if (values >= 0x80) {
             break;
         }
     }
@@ -91,7 +85,7 @@ std::size_t ascii_units(WideView text) {
 
 // Widens the ASCII bytes that begin `bytes` onto `out`; how many it took.
 std::size_t widen_ascii(std::string_view bytes, WCHAR *out) {
-    std::size_t run = ascii_bytes(bytes);
+    std::size_t run = ascii_prefix(bytes);
     for (std::size_t i = 0; i < run; ++i) {
         out[i] = static_cast<unsigned char>(bytes[i]);
     }
@@ -176,7 +170,7 @@ std::size_t write_bytes(WideView text, char *out) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         // Most texts are ASCII throughout: its runs are taken in blocks.
-        std::size_t run = ascii_units(text.substr(i));
+        std::size_t run = ascii_prefix(text.substr(i));
         while (i + run < text.size() && text[i + run] < 0x80) {
             ++run;
         }
