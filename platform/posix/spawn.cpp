@@ -74,9 +74,11 @@ struct ChildArguments {
 // program name, which names the program as a Windows path, becomes its
 // Unix path, so that programs that read argv[0] find themselves; when it is
 // the application name, that is `application_path`, converted already.
-// The arguments take at most three bytes for each unit of the parameter
-// string they come from and one NUL for each unit after it, in one long
-// text block sized by that. False when memory runs out.
+// The arguments go into one long text block. None has more units than the
+// text it comes from, a blank or the end follows that text, and a unit
+// takes three bytes at most: three bytes for each unit of the parameter
+// string and three more hold them all with their NULs. False when memory
+// runs out.
 bool child_arguments(LPCWSTR application_name, LPCWSTR command_line,
                      const std::optional<std::string> &application_path, ChildArguments &child) {
     WideString program;

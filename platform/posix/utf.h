@@ -1,5 +1,6 @@
 // Linux backend, text: lossless conversion between Unix bytes and UTF-16,
-// and handing a text to the caller's buffer.
+// the blocks that long texts take, and handing a text to the caller's
+// buffer.
 #pragma once
 
 #include "platform/posix/windows_extras.h"

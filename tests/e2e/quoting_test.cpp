@@ -36,6 +36,14 @@ TEST(Quoting, TheProbeReceivesEveryByteStringExactly) {
     std::filesystem::remove_all(root);
 }
 
+std::string repeated(const std::string &piece, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
 // Arguments near the most one may take, 1 MiB in all, pass through every
 // conversion and copy at sizes where these are made in large blocks.
 TEST(Quoting, LongArgumentsReachTheProbeExactly) {
@@ -53,6 +61,9 @@ TEST(Quoting, LongArgumentsReachTheProbeExactly) {
         {"plain", Arguments(8, std::string(LONGEST, 'a'))},
         {"quoted, escaped and not ASCII", Arguments(8, pieces)},
         {"an empty one among them", {pieces, "", std::string(LONGEST, 'a'), "a b"}},
+        // Three bytes to a unit, the most that a unit comes back as.
+        {"three bytes a unit", {repeated("\xe4\xb8\xad", LONGEST / 3), "\xe4\xb8\xad"}},
+        {"many of one unit each", Arguments(4096, "\xe4\xb8\xad")},
     };
     std::string root = make_temp_dir();
     std::string report = root + "/report";
