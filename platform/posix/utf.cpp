@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 namespace {
 
@@ -64,39 +63,12 @@ WCHAR *put_utf16(WCHAR *out, char32_t code_point) {
     return out;
 }
 
-// How many of the elements that begin `text` are ASCII, counted in blocks
-// that are tested whole, without an early exit, which the compiler makes
-// wide: arguments and names are mostly ASCII.
-template <typename Unit> std::size_t ascii_prefix(std::basic_string_view<Unit> text) {
-    constexpr std::size_t BLOCK = 32 / sizeof(Unit);
-    std::size_t run = 0;
-    for (; run + BLOCK <= text.size(); run += BLOCK) {
-        unsigned values = 0;
-        for (std::size_t i = 0; i < BLOCK; ++i) {
-            values |= static_cast<std::make_unsigned_t<Unit>>(text[run + i]);
-        }
-        if (values >= 0x80) {
-            break;
-        }
-    }
-    return run;
-}
-
-// Widens the ASCII bytes that begin `bytes` onto `out`; how many it took.
-std::size_t widen_ascii(std::string_view bytes, WCHAR *out) {
-    std::size_t run = ascii_prefix(bytes);
-    for (std::size_t i = 0; i < run; ++i) {
-        out[i] = static_cast<unsigned char>(bytes[i]);
-    }
-    return run;
-}
-
 // Writes the UTF-16 form of `bytes` at `out` and returns its end. It never
 // takes more units than there are bytes: one unit per byte up to three,
 // two for four.
 WCHAR *write_utf16(std::string_view bytes, WCHAR *out) {
     while (!bytes.empty()) {
-        std::size_t ascii = widen_ascii(bytes, out);
+        std::size_t ascii = widen_ascii_blocks(bytes, out);
         out += ascii;
         bytes.remove_prefix(ascii);
         if (bytes.empty()) {
@@ -169,12 +141,14 @@ std::size_t write_bytes(WideView text, char *out) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         // Most texts are ASCII throughout: its runs are taken in blocks.
-        std::size_t run = ascii_prefix(text.substr(i));
+        std::size_t run =
+            narrow_ascii_blocks(text.substr(i), out == nullptr ? nullptr : out + count);
+        std::size_t blocks = run;
         while (i + run < text.size() && text[i + run] < 0x80) {
             ++run;
         }
         if (out != nullptr) {
-            narrow_ascii(text.substr(i, run), out + count);
+            narrow_ascii(text.substr(i + blocks, run - blocks), out + count + blocks);
         }
         count += run;
         i += run;
