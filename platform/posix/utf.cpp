@@ -185,18 +185,19 @@ std::string bytes_from_utf16(WideView text) {
     return out;
 }
 
-// Past half a huge page, rounding up to whole ones costs less than the
-// faults it saves. Without the transparent huge pages the advice is
-// refused and the block is as malloc would give it.
+// Each huge page that the block fills at least half of takes one: zeroing
+// the rest of it costs less than the faults it saves. The part after the
+// last of them keeps small pages. Without the transparent huge pages the
+// advice is refused and the block is as malloc would give it.
 void *long_text_block(std::size_t bytes) {
     constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
-    if (bytes < HUGE_PAGE / 2) {
+    std::size_t huge = (bytes + HUGE_PAGE / 2) / HUGE_PAGE * HUGE_PAGE;
+    if (huge == 0) {
         return std::malloc(bytes);
     }
-    std::size_t whole = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-    void *block = std::aligned_alloc(HUGE_PAGE, whole);
+    void *block = std::aligned_alloc(HUGE_PAGE, (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
     if (block != nullptr) {
-        madvise(block, whole, MADV_HUGEPAGE);
+        madvise(block, huge, MADV_HUGEPAGE);
     }
     return block;
 }
