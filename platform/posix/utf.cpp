@@ -140,7 +140,8 @@ WideString utf16_from_bytes(std::string_view bytes) {
 std::size_t write_bytes(WideView text, char *out) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        // Most texts are ASCII throughout: its runs are taken in blocks.
+        // Most texts are ASCII throughout: a run goes in whole blocks, and
+        // the units after the last one by one.
         std::size_t run =
             narrow_ascii_blocks(text.substr(i), out == nullptr ? nullptr : out + count);
         std::size_t blocks = run;
