@@ -100,7 +100,7 @@ LPWSTR interpreter_parameters(const WCHAR *script, WCHAR *const *arguments) {
     // The switches with their NUL, three quotes, a space and the last quote.
     std::size_t count =
         std::size(INTERPRETER_SWITCHES) + wide_length(script) + wide_length(joined) + 5;
-    auto *parameters = static_cast<LPWSTR>(std::malloc(count * sizeof(WCHAR)));
+    auto *parameters = static_cast<LPWSTR>(HeapAlloc(GetProcessHeap(), 0, count * sizeof(WCHAR)));
     if (parameters != nullptr) {
         WCHAR *end = wide_append(parameters, INTERPRETER_SWITCHES);
         end = wide_append(wide_append(wide_append(end, WIDE_LITERAL("\"\"")), script),
@@ -110,6 +110,6 @@ LPWSTR interpreter_parameters(const WCHAR *script, WCHAR *const *arguments) {
         }
         wide_append(end, WIDE_LITERAL("\""));
     }
-    std::free(joined);
+    HeapFree(GetProcessHeap(), 0, joined);
     return parameters;
 }

@@ -9,29 +9,35 @@
 #include "platform/wide_text.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 constexpr SIZE_T ATTRIBUTE_LIST_BYTES = 1024;
 constexpr DWORD RESUME_FAILED = static_cast<DWORD>(-1);
 
-// The direct route's command line: "\"%s\" %s" of the file and parameters.
-// Out of memory it fails as the command's other allocations do. Each text
-// is measured once: the parameters may be megabytes long.
-LPWSTR compose_command_line(const WCHAR *file, const WCHAR *parameters) {
+// The direct route's command line: "\"%s\" %s" of the file and the
+// parameters, made in the parameters' own block, which lpParameters then
+// points into. They may be megabytes long: moved up within memory they
+// have written already, they cost no fresh pages, as a copy would. Out of
+// memory it fails as the command's other allocations do.
+LPWSTR compose_command_line(const WCHAR *file) {
+    SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     std::size_t file_length = wide_length(file);
-    std::size_t parameters_length = wide_length(parameters);
-    std::size_t count = file_length + parameters_length + 4;
-    auto *command_line = static_cast<LPWSTR>(std::malloc(count * sizeof(WCHAR)));
+    std::size_t parameters_length = wide_length(exec_info.lpParameters);
+    std::size_t offset = file_length + 3;
+    auto *command_line = static_cast<LPWSTR>(
+        HeapReAlloc(GetProcessHeap(), 0, const_cast<LPWSTR>(exec_info.lpParameters),
+                    (offset + parameters_length + 1) * sizeof(WCHAR)));
     if (command_line == nullptr) {
         fatal_string_error(ERROR_OUTOFMEMORY, file);
     }
-    WCHAR *end = command_line;
-    *end++ = WCHAR('"');
-    end = std::char_traits<WCHAR>::copy(end, file, file_length) + file_length;
-    *end++ = WCHAR('"');
-    *end++ = WCHAR(' ');
-    std::char_traits<WCHAR>::copy(end, parameters, parameters_length + 1);
+    std::memmove(command_line + offset, command_line, (parameters_length + 1) * sizeof(WCHAR));
+    command_line[0] = WCHAR('"');
+    std::char_traits<WCHAR>::copy(command_line + 1, file, file_length);
+    command_line[file_length + 1] = WCHAR('"');
+    command_line[file_length + 2] = WCHAR(' ');
+    exec_info.lpParameters = command_line + offset;
     return command_line;
 }
 
@@ -225,7 +231,7 @@ void launch_direct() {
         launch_settings.creation_flags |= EXTENDED_STARTUPINFO_PRESENT;
         startup.StartupInfo.cb = sizeof(STARTUPINFOEXW);
     }
-    LPWSTR command_line = compose_command_line(exec_info.lpFile, exec_info.lpParameters);
+    LPWSTR command_line = compose_command_line(exec_info.lpFile);
     startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
     startup.StartupInfo.wShowWindow = static_cast<WORD>(exec_info.nShow);
     startup.StartupInfo.lpTitle = launch_settings.title;

@@ -14,7 +14,8 @@ bool resolve_target(const ParseResults &results);
 // resolve_target said.
 [[noreturn]] void launch_target(WCHAR *const *arguments, bool file_found);
 
-// Starts an executable image with a composed command line.
+// Starts an executable image with a composed command line, made in the
+// block of lpParameters, which must be one of the process heap.
 [[noreturn]] void launch_direct();
 
 // Hands anything else to the shell's "open", retrying over PATHEXT;

@@ -4,12 +4,10 @@
 #include "messages/messages.h"
 #include "platform/wide_text.h"
 
-#include <cstdlib>
-
 namespace {
 
-// What in an argument changes its form. One pass without an early exit,
-// which the compiler turns into wide compares over long arguments.
+// What in an argument changes its form. Most have neither, which blocks of
+// units show at once; from the first blank or quote on, each unit is read.
 struct Contents {
     bool blank;
     bool double_quote;
@@ -18,7 +16,9 @@ struct Contents {
 Contents contents_of(WideView argument) {
     unsigned blank = 0;
     unsigned double_quote = 0;
-    for (WCHAR unit : argument) {
+    std::size_t first =
+        wide_find_first_of(argument, WCHAR(' '), WCHAR('\t'), WCHAR('"'), WCHAR('"'));
+    for (WCHAR unit : argument.substr(first)) {
         blank |= unsigned(unit == WCHAR(' ')) | unsigned(unit == WCHAR('\t'));
         double_quote |= unsigned(unit == WCHAR('"'));
     }
@@ -81,7 +81,8 @@ LPWSTR join_arguments(WCHAR *const *arguments, std::size_t growth, ArgumentWrite
     for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
         capacity += growth * wide_length(*argument) + 3;
     }
-    auto *parameters = static_cast<LPWSTR>(std::malloc(capacity * sizeof(WCHAR)));
+    auto *parameters =
+        static_cast<LPWSTR>(HeapAlloc(GetProcessHeap(), 0, capacity * sizeof(WCHAR)));
     if (parameters == nullptr) {
         return nullptr;
     }

@@ -1,8 +1,6 @@
 // Splitting a Windows command line back into argv, the same on every build.
 #include "platform/command_line.h"
 
-#include <algorithm>
-
 namespace {
 
 bool is_blank(WCHAR unit) {
@@ -17,46 +15,14 @@ std::size_t skip_blanks(WideView text, std::size_t position) {
     return position;
 }
 
-// Whether `unit` ends a run that an argument takes unchanged: a backslash
-// and a double quote always, a blank outside quotes. Written without
-// branches, so that a block of tests becomes wide compares.
-unsigned ends_run(WCHAR unit, unsigned quoted) {
-    unsigned blank = unsigned(unit == WCHAR(' ')) | unsigned(unit == WCHAR('\t'));
-    return unsigned(unit == WCHAR('\\')) | unsigned(unit == WCHAR('"')) | (blank & ~quoted);
-}
-
-// The same unit by unit. No unit past the backslash ends a run: one compare
-// passes lower-case letters and all that is not ASCII.
-bool ends_run_here(WCHAR unit, unsigned quoted) {
-    return unit <= WCHAR('\\') && ends_run(unit, quoted) != 0;
-}
-
-// Where the run that begins at `position` ends. Quotes and backslashes
-// make short runs, which end in the first loop; most of a long argument is
-// one run, searched on in blocks tested whole, then unit by unit.
+// Where the run that begins at `position`, which an argument takes
+// unchanged, ends: at a backslash or a double quote always, at a blank
+// outside quotes. Most of a long argument is one run, searched in blocks.
 std::size_t run_end(WideView text, std::size_t position, bool quoted) {
-    constexpr std::size_t BLOCK = 32;
-    unsigned in_quotes = quoted ? 1 : 0;
-    for (std::size_t first = std::min(text.size(), position + BLOCK); position < first;
-         ++position) {
-        if (ends_run_here(text[position], in_quotes)) {
-            return position;
-        }
-    }
-    for (; position + BLOCK <= text.size(); position += BLOCK) {
-        const WCHAR *units = text.data() + position;
-        unsigned found = 0;
-        for (std::size_t i = 0; i < BLOCK; ++i) {
-            found |= ends_run(units[i], in_quotes);
-        }
-        if (found != 0) {
-            break;
-        }
-    }
-    while (position < text.size() && !ends_run_here(text[position], in_quotes)) {
-        ++position;
-    }
-    return position;
+    WCHAR space = quoted ? WCHAR('"') : WCHAR(' ');
+    WCHAR tab = quoted ? WCHAR('"') : WCHAR('\t');
+    return position +
+           wide_find_first_of(text.substr(position), WCHAR('\\'), WCHAR('"'), space, tab);
 }
 
 // The argument being read, built from pieces of the text: a view of the

@@ -4,6 +4,7 @@
 
 #include "platform/windows_api.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,101 @@ inline std::size_t wide_length(const WCHAR *text) {
         ++unit;
     }
     return static_cast<std::size_t>(unit - text);
+}
+
+// Where the first unit of `text` that is `a`, `b`, `c` or `d` stands, or
+// the size of `text`: blocks of eight units are tested whole, the rest unit
+// by unit. Nothing past `text` is read.
+inline std::size_t wide_find_first_of(WideView text, WCHAR a, WCHAR b, WCHAR c, WCHAR d) {
+    std::size_t position = 0;
+#if defined(__SSE2__)
+    const __m128i units_a = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i units_b = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i units_c = _mm_set1_epi16(static_cast<short>(c));
+    const __m128i units_d = _mm_set1_epi16(static_cast<short>(d));
+    for (; position + 8 <= text.size(); position += 8) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + position));
+        __m128i found = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(block, units_a), _mm_cmpeq_epi16(block, units_b)),
+            _mm_or_si128(_mm_cmpeq_epi16(block, units_c), _mm_cmpeq_epi16(block, units_d)));
+        if (int mask = _mm_movemask_epi8(found); mask != 0) {
+            return position +
+                   static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask))) / 2;
+        }
+    }
+#endif
+    for (; position < text.size(); ++position) {
+        WCHAR unit = text[position];
+        if (unit == a || unit == b || unit == c || unit == d) {
+            break;
+        }
+    }
+    return position;
+}
+
+// How many of the units that begin `text` are ASCII, taken in blocks of
+// eight; their bytes go to `out` unless it is null. The units after them,
+// fewer than eight or a block that is not all ASCII, are left to the caller.
+inline std::size_t narrow_ascii_blocks(WideView text, char *out) {
+    std::size_t position = 0;
+#if defined(__SSE2__)
+    const __m128i not_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    for (; position + 8 <= text.size(); position += 8) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + position));
+        if (_mm_movemask_epi8(
+                _mm_cmpeq_epi16(_mm_and_si128(block, not_ascii), _mm_setzero_si128())) != 0xFFFF) {
+            break;
+        }
+        if (out != nullptr) {
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + position),
+                             _mm_packus_epi16(block, block));
+        }
+    }
+#else
+    for (; position + 8 <= text.size(); position += 8) {
+        unsigned units = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            units |= text[position + i];
+        }
+        if (units >= 0x80) {
+            break;
+        }
+        for (std::size_t i = 0; out != nullptr && i < 8; ++i) {
+            out[position + i] = static_cast<char>(text[position + i]);
+        }
+    }
+#endif
+    return position;
+}
+
+// The same from bytes to units, in blocks of sixteen bytes.
+inline std::size_t widen_ascii_blocks(std::string_view bytes, WCHAR *out) {
+    std::size_t position = 0;
+#if defined(__SSE2__)
+    for (; position + 16 <= bytes.size(); position += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes.data() + position));
+        if (_mm_movemask_epi8(block) != 0) {
+            break;
+        }
+        auto *units = reinterpret_cast<__m128i *>(out + position);
+        _mm_storeu_si128(units, _mm_unpacklo_epi8(block, _mm_setzero_si128()));
+        _mm_storeu_si128(units + 1, _mm_unpackhi_epi8(block, _mm_setzero_si128()));
+    }
+#else
+    for (; position + 16 <= bytes.size(); position += 16) {
+        unsigned high = 0;
+        for (std::size_t i = 0; i < 16; ++i) {
+            high |= static_cast<unsigned char>(bytes[position + i]) & 0x80U;
+        }
+        if (high != 0) {
+            break;
+        }
+        for (std::size_t i = 0; i < 16; ++i) {
+            out[position + i] = static_cast<unsigned char>(bytes[position + i]);
+        }
+    }
+#endif
+    return position;
 }
 
 // The first `unit` in `text`, or null (wcschr).

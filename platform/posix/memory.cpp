@@ -1,5 +1,6 @@
 // Linux backend, memory: the process heap, and reading memory through the
 // kernel without faulting (IsBadStringPtrW).
+#include "platform/posix/utf.h"
 #include "platform/posix/windows_extras.h"
 
 #include <sys/uio.h>
@@ -17,15 +18,21 @@ HANDLE GetProcessHeap() {
     return &process_heap;
 }
 
-// The command passes no flags; any are accepted and ignored.
+// The command passes no flags; any are accepted and ignored. Its large
+// blocks are its long texts, which take huge pages.
 LPVOID HeapAlloc(HANDLE, DWORD, SIZE_T bytes) {
     // A block of 0 bytes is still a distinct block, as on Windows.
-    return std::malloc(bytes != 0 ? bytes : 1);
+    return long_text_block(bytes != 0 ? bytes : 1);
 }
 
 LPVOID HeapReAlloc(HANDLE, DWORD, LPVOID memory, SIZE_T bytes) {
     // realloc keeps the contents; on failure the old block stays valid.
     return std::realloc(memory, bytes != 0 ? bytes : 1);
+}
+
+BOOL HeapFree(HANDLE, DWORD, LPVOID memory) {
+    std::free(memory);
+    return TRUE;
 }
 
 // IsBadStringPtrW, reading memory through the kernel without faulting.

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +53,7 @@ WideView split_program_line(LPCWSTR application_name, LPCWSTR command_line, Wide
         program = application_name;
         return {};
     }
-    WideView line(command_line);
+    WideView line(command_line, wide_length(command_line));
     std::size_t name_length =
         application_name == nullptr ? 0 : quoted_name_length(application_name, line);
     if (name_length == 0) {
@@ -62,22 +63,43 @@ WideView split_program_line(LPCWSTR application_name, LPCWSTR command_line, Wide
     return line.substr(name_length);
 }
 
+// The argv of a child: its program name, then its arguments in one block.
+struct ChildArguments {
+    std::string program;
+    std::unique_ptr<char, void (*)(void *)> texts{nullptr, std::free};
+    std::vector<char *> argv;
+};
+
 // The child's argv, each argument converted as it is split off. The
 // program name, which names the program as a Windows path, becomes its
 // Unix path, so that programs that read argv[0] find themselves; when it is
 // the application name, that is `application_path`, converted already.
-std::vector<std::string> child_arguments(LPCWSTR application_name, LPCWSTR command_line,
-                                         const std::optional<std::string> &application_path) {
+// The arguments go into one long text block. None has more units than the
+// text it comes from, a blank or the end follows that text, and a unit
+// takes three bytes at most: three bytes for each unit of the parameter
+// string and three more hold them all with their NULs. False when memory
+// runs out.
+bool child_arguments(LPCWSTR application_name, LPCWSTR command_line,
+                     const std::optional<std::string> &application_path, ChildArguments &child) {
     WideString program;
-    ArgumentReader reader(split_program_line(application_name, command_line, program));
-    std::vector<std::string> arguments;
+    WideView parameters = split_program_line(application_name, command_line, program);
     std::optional<std::string> unix_program =
         application_path && program == application_name ? application_path : unix_path_of(program);
-    arguments.push_back(unix_program ? std::move(*unix_program) : bytes_from_utf16(program));
-    for (WideView argument; reader.next(argument);) {
-        arguments.push_back(bytes_from_utf16(argument));
+    child.program = unix_program ? std::move(*unix_program) : bytes_from_utf16(program);
+    child.texts.reset(static_cast<char *>(long_text_block(3 * (parameters.size() + 1))));
+    if (child.texts == nullptr) {
+        return false;
     }
-    return arguments;
+    child.argv.push_back(child.program.data());
+    char *out = child.texts.get();
+    ArgumentReader reader(parameters);
+    for (WideView argument; reader.next(argument);) {
+        child.argv.push_back(out);
+        out += write_bytes(argument, out);
+        *out++ = 0;
+    }
+    child.argv.push_back(nullptr);
+    return true;
 }
 
 // The machine that the attribute list forces, or 0.
@@ -196,9 +218,12 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
     if (application_name != nullptr) {
         path = unix_path_of(application_name);
     }
-    std::vector<std::string> arguments = child_arguments(application_name, command_line, path);
+    ChildArguments arguments;
+    if (!child_arguments(application_name, command_line, path, arguments)) {
+        return fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
     if (application_name == nullptr) {
-        path = arguments[0];
+        path = arguments.program;
     }
     if (!path) {
         return fail(ERROR_PATH_NOT_FOUND);
@@ -215,10 +240,9 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
     if (current_directory != nullptr && (directory = open_directory(current_directory)) < 0) {
         return fail(ERROR_DIRECTORY);
     }
-    std::vector<char *> argv = pointers_to(arguments);
     bool suspended = (creation_flags & CREATE_SUSPENDED) != 0;
     SpawnRequest request{path->c_str(),
-                         argv.data(),
+                         arguments.argv.data(),
                          directory,
                          inherit_handles == FALSE,
                          (creation_flags & CREATE_NEW_CONSOLE) != 0,

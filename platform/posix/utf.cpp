@@ -1,7 +1,8 @@
 // Linux backend: the byte and UTF-16 conversions of utf.h.
 #include "platform/posix/utf.h"
 
-#include <cstdint>
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -62,46 +63,12 @@ WCHAR *put_utf16(WCHAR *out, char32_t code_point) {
     return out;
 }
 
-// How many of the bytes that begin `text` are ASCII, counted in blocks of
-// eight: arguments and names are mostly ASCII.
-std::size_t ascii_bytes(std::string_view text) {
-    std::size_t run = 0;
-    for (std::uint64_t block; run + sizeof(block) <= text.size(); run += sizeof(block)) {
-        std::memcpy(&block, text.data() + run, sizeof(block));
-        if ((block & 0x8080808080808080U) != 0) {
-            break;
-        }
-    }
-    return run;
-}
-
-// The same for the units of `text`, in blocks of four.
-std::size_t ascii_units(WideView text) {
-    std::size_t run = 0;
-    for (std::uint64_t block; run + 4 <= text.size(); run += 4) {
-        std::memcpy(&block, text.data() + run, sizeof(block));
-        if ((block & 0xFF80FF80FF80FF80U) != 0) {
-            break;
-        }
-    }
-    return run;
-}
-
-// Widens the ASCII bytes that begin `bytes` onto `out`; how many it took.
-std::size_t widen_ascii(std::string_view bytes, WCHAR *out) {
-    std::size_t run = ascii_bytes(bytes);
-    for (std::size_t i = 0; i < run; ++i) {
-        out[i] = static_cast<unsigned char>(bytes[i]);
-    }
-    return run;
-}
-
 // Writes the UTF-16 form of `bytes` at `out` and returns its end. It never
 // takes more units than there are bytes: one unit per byte up to three,
 // two for four.
 WCHAR *write_utf16(std::string_view bytes, WCHAR *out) {
     while (!bytes.empty()) {
-        std::size_t ascii = widen_ascii(bytes, out);
+        std::size_t ascii = widen_ascii_blocks(bytes, out);
         out += ascii;
         bytes.remove_prefix(ascii);
         if (bytes.empty()) {
@@ -173,13 +140,16 @@ WideString utf16_from_bytes(std::string_view bytes) {
 std::size_t write_bytes(WideView text, char *out) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        // Most texts are ASCII throughout: its runs are taken in blocks.
-        std::size_t run = ascii_units(text.substr(i));
+        // Most texts are ASCII throughout: a run goes in whole blocks, and
+        // the units after the last one by one.
+        std::size_t run =
+            narrow_ascii_blocks(text.substr(i), out == nullptr ? nullptr : out + count);
+        std::size_t blocks = run;
         while (i + run < text.size() && text[i + run] < 0x80) {
             ++run;
         }
         if (out != nullptr) {
-            narrow_ascii(text.substr(i, run), out + count);
+            narrow_ascii(text.substr(i + blocks, run - blocks), out + count + blocks);
         }
         count += run;
         i += run;
@@ -216,11 +186,41 @@ std::string bytes_from_utf16(WideView text) {
     return out;
 }
 
-LPWSTR utf16_duplicate(std::string_view bytes) {
-    auto *copy = static_cast<LPWSTR>(std::malloc((bytes.size() + 1) * sizeof(WCHAR)));
-    if (copy == nullptr) {
+// Each huge page that the block fills at least half of takes one: zeroing
+// the rest of it costs less than the faults it saves. The part after the
+// last of them keeps small pages. Without the transparent huge pages the
+// advice is refused and the block is as malloc would give it.
+void *long_text_block(std::size_t bytes) {
+    constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+    std::size_t huge = (bytes + HUGE_PAGE / 2) / HUGE_PAGE * HUGE_PAGE;
+    if (huge == 0) {
+        return std::malloc(bytes);
+    }
+    void *block = std::aligned_alloc(HUGE_PAGE, (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
+    if (block != nullptr) {
+        madvise(block, huge, MADV_HUGEPAGE);
+    }
+    return block;
+}
+
+// The entries first, then the texts: no text takes more units than it has
+// bytes.
+LPWSTR *utf16_vector(char *const *texts, std::size_t count) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        units += std::strlen(texts[i]) + 1;
+    }
+    std::size_t entries = (count + 1) * sizeof(LPWSTR);
+    auto *vector = static_cast<LPWSTR *>(long_text_block(entries + units * sizeof(WCHAR)));
+    if (vector == nullptr) {
         return nullptr;
     }
-    *write_utf16(bytes, copy) = 0;
-    return copy;
+    auto *out = reinterpret_cast<WCHAR *>(reinterpret_cast<char *>(vector) + entries);
+    for (std::size_t i = 0; i < count; ++i) {
+        vector[i] = out;
+        out = write_utf16(texts[i], out);
+        *out++ = 0;
+    }
+    vector[count] = nullptr;
+    return vector;
 }

@@ -1,5 +1,6 @@
 // Linux backend, text: lossless conversion between Unix bytes and UTF-16,
-// and handing a text to the caller's buffer.
+// the blocks that long texts take, and handing a text to the caller's
+// buffer.
 #pragma once
 
 #include "platform/posix/windows_extras.h"
@@ -37,9 +38,15 @@ std::string bytes_from_utf16(WideView text);
 // and returns their count.
 std::size_t write_bytes(WideView text, char *out);
 
-// A heap copy of the converted text, NUL-terminated, never freed; null when
+// A block for texts that may be long, which std::free frees; null when
+// memory runs out. A long one is backed by huge pages where the system has
+// them, so that writing it costs a few page faults rather than one a page.
+void *long_text_block(std::size_t bytes);
+
+// The converted forms of the `count` NUL-terminated `texts`, each with its
+// NUL, and a null entry after them, in one long text block; null when
 // memory runs out.
-LPWSTR utf16_duplicate(std::string_view bytes);
+LPWSTR *utf16_vector(char *const *texts, std::size_t count);
 
 // Handing a wide text to the caller's buffer by the Windows size rule.
 

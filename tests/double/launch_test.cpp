@@ -18,11 +18,15 @@ class Launch : public ::testing::Test {
         launch_settings = LaunchSettings{};
         write_default_settings();
         launch_settings.exec_info.lpFile = u"Z:\\bin\\tool";
-        launch_settings.exec_info.lpParameters = u"a \"b c\"";
     }
 
-    // Runs the direct route up to the end of the process; returns the code.
-    static UINT run_direct() {
+    std::u16string parameters = u"a \"b c\"";
+
+    // Runs the direct route up to the end of the process, with `parameters`
+    // in a block of their own as each run of the command has; returns the
+    // code.
+    UINT run_direct() const {
+        launch_settings.exec_info.lpParameters = parameters_block(parameters.c_str());
         try {
             launch_direct();
         } catch (const ProcessExit &exit) {
@@ -46,7 +50,7 @@ TEST_F(Launch, TheDirectRouteHandsOverTheFileTheCommandLineAndTheTitle) {
 }
 
 TEST_F(Launch, WithoutATitleOrParametersTheCommandLineEndsInASpace) {
-    launch_settings.exec_info.lpParameters = u"";
+    parameters = u"";
     EXPECT_EQ(run_direct(), 0U);
     EXPECT_EQ(recording.command_line, u"\"Z:\\bin\\tool\" ");
     EXPECT_EQ(recording.title, std::nullopt);

@@ -2,6 +2,7 @@
 #include "tests/double/recording.h"
 
 #include "platform/posix/processes.h"
+#include "platform/wide_text.h"
 
 #include <cstring>
 
@@ -16,6 +17,10 @@ int job_object;
 const HANDLE FAKE_PROCESS = &process_object;
 const HANDLE FAKE_THREAD = &thread_object;
 const HANDLE FAKE_JOB = &job_object;
+
+LPWSTR parameters_block(const char16_t *text) {
+    return wide_duplicate(text);
+}
 
 extern "C" {
 
@@ -215,5 +220,6 @@ BOOL __wrap_WriteFile(HANDLE /*file*/, LPCVOID buffer, DWORD bytes_to_write, LPD
 // on after each simulated end, so those blocks are lost on purpose.
 extern "C" const char *__lsan_default_suppressions() {
     return "leak:compose_command_line\nleak:machine_attribute_list\nleak:interpreter_path\n"
-           "leak:interpreter_parameters\nleak:build_parameters\nleak:retry_with_suffixes\n";
+           "leak:interpreter_parameters\nleak:build_parameters\nleak:retry_with_suffixes\n"
+           "leak:parameters_block\n";
 }

@@ -18,6 +18,10 @@ extern const HANDLE FAKE_PROCESS;
 extern const HANDLE FAKE_THREAD;
 extern const HANDLE FAKE_JOB;
 
+// Parameters as the command holds them: a block of the process heap, which
+// is the C heap here; the direct route takes it over for its command line.
+LPWSTR parameters_block(const char16_t *text);
+
 struct ProcessExit {
     UINT exit_code;
 };

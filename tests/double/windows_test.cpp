@@ -180,7 +180,7 @@ TEST_F(WindowsDecisions, TheShellsNumbersReadAsTheWindowsErrorsThatDescribeThem)
 
 TEST_F(WindowsDecisions, AMachineThePlatformRefusesStartsNothing) {
     launch_settings.exec_info.lpFile = u"Z:\\bin\\tool";
-    launch_settings.exec_info.lpParameters = u"";
+    launch_settings.exec_info.lpParameters = parameters_block(u"");
     launch_settings.machine = IMAGE_FILE_MACHINE_ARM64;
     recording.update_attribute_result = FALSE;
     UINT code = 0;

@@ -36,4 +36,50 @@ TEST(Quoting, TheProbeReceivesEveryByteStringExactly) {
     std::filesystem::remove_all(root);
 }
 
+std::string repeated(const std::string &piece, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+// Arguments near the most one may take, 1 MiB in all, pass through every
+// conversion and copy at sizes where these are made in large blocks.
+TEST(Quoting, LongArgumentsReachTheProbeExactly) {
+    constexpr std::size_t LONGEST = 128 * 1024 - 1;
+    std::mt19937 random(20261221);
+    std::string pieces;
+    while (pieces.size() < LONGEST) {
+        pieces += random_bytes(random);
+    }
+    pieces.resize(LONGEST);
+    const struct {
+        const char *name;
+        Arguments parameters;
+    } CASES[] = {
+        {"plain", Arguments(8, std::string(LONGEST, 'a'))},
+        {"quoted, escaped and not ASCII", Arguments(8, pieces)},
+        {"an empty one among them", {pieces, "", std::string(LONGEST, 'a'), "a b"}},
+        // Three bytes to a unit, the most that a unit comes back as.
+        {"three bytes a unit", {repeated("\xe4\xb8\xad", LONGEST / 3), "\xe4\xb8\xad"}},
+        {"many of one unit each", Arguments(4096, "\xe4\xb8\xad")},
+    };
+    std::string root = make_temp_dir();
+    std::string report = root + "/report";
+    RunOptions options;
+    options.set_env = {{"PROBE_REPORT", report}, {"LC_ALL", "C"}};
+    for (const auto &c : CASES) {
+        Arguments arguments{"/b", "/wait", PROBE};
+        arguments.insert(arguments.end(), c.parameters.begin(), c.parameters.end());
+        RunResult result = run_tovik(arguments, options);
+        ASSERT_EQ(result.exit_code, 0) << c.name << ": " << result.out << result.err;
+        Arguments received = read_probe_report(report).args;
+        std::filesystem::remove(report);
+        ASSERT_FALSE(received.empty()) << c.name;
+        EXPECT_TRUE(Arguments(received.begin() + 1, received.end()) == c.parameters) << c.name;
+    }
+    std::filesystem::remove_all(root);
+}
+
 } // namespace

@@ -62,7 +62,7 @@ REQUIRED_IMPORTS = {
         "WriteFile GetModuleHandleW GetProcAddress GetLastError SetLastError "
         # Trace.
         "GetTickCount GetCurrentProcessId GetCurrentThreadId GetProcessHeap HeapAlloc "
-        "HeapReAlloc IsBadStringPtrW "
+        "HeapReAlloc HeapFree IsBadStringPtrW "
         # The command's own split of its command line; the interpreter's folder.
         "GetCommandLineW GetSystemDirectoryW"
     ).split(),

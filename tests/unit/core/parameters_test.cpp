@@ -41,4 +41,61 @@ TEST(Parameters, WideLengthAtEveryStartAndLengthAroundABlock) {
     }
 }
 
+// The marks are found in blocks: each at every position around a block,
+// among units that share a byte with a mark (0x2220, 0x5C00) or have the
+// top bit, which a careless compare would take for one.
+TEST(Parameters, FirstMarkAtEveryPositionAroundABlock) {
+    const WCHAR fillers[] = {WCHAR('a'), 0x2220, 0x5C00, 0x8000, 0xFFFF};
+    const WCHAR marks[] = {WCHAR('\\'), WCHAR('"'), WCHAR(' '), WCHAR('\t')};
+    for (WCHAR filler : fillers) {
+        for (WCHAR mark : marks) {
+            for (std::size_t length = 0; length < 26; ++length) {
+                for (std::size_t position = 0; position <= length; ++position) {
+                    WideString text(length, filler);
+                    if (position < length) {
+                        text[position] = mark;
+                    }
+                    EXPECT_EQ(
+                        wide_find_first_of(text, WCHAR('\\'), WCHAR('"'), WCHAR(' '), WCHAR('\t')),
+                        position)
+                        << "filler " << unsigned(filler) << " mark " << unsigned(mark);
+                }
+            }
+        }
+    }
+}
+
+// ASCII goes in whole blocks only: the block that holds the first other unit
+// or byte, and the part after the last whole block, are left over.
+TEST(Parameters, AsciiBlocksEndBeforeTheFirstOtherUnit) {
+    const WCHAR other_units[] = {0x0080, 0x00FF, 0x0100, 0x8000, 0xFF7F};
+    const char other_bytes[] = {'\x80', '\xff'};
+    for (std::size_t length = 0; length < 40; ++length) {
+        for (std::size_t position = 0; position <= length; ++position) {
+            for (WCHAR other : other_units) {
+                WideString text(length, WCHAR('a'));
+                if (position < length) {
+                    text[position] = other;
+                }
+                std::string narrow(length, '?');
+                EXPECT_EQ(narrow_ascii_blocks(text, nullptr), position / 8 * 8) << unsigned(other);
+                std::size_t narrowed = narrow_ascii_blocks(text, narrow.data());
+                EXPECT_EQ(narrowed, position / 8 * 8) << unsigned(other);
+                EXPECT_EQ(narrow.substr(0, narrowed), std::string(narrowed, 'a'));
+            }
+            for (char other : other_bytes) {
+                std::string bytes(length, 'a');
+                if (position < length) {
+                    bytes[position] = other;
+                }
+                WideString wide(length, WCHAR('?'));
+                std::size_t widened = widen_ascii_blocks(bytes, wide.data());
+                EXPECT_EQ(widened, position / 16 * 16)
+                    << unsigned(static_cast<unsigned char>(other));
+                EXPECT_EQ(wide.substr(0, widened), WideString(widened, WCHAR('a')));
+            }
+        }
+    }
+}
+
 } // namespace

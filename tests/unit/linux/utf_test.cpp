@@ -20,9 +20,11 @@ TEST(UtfTest, SequencesConvertTheSameAtEveryPosition) {
             std::u16string expected = std::u16string(before, u'a') + wide + std::u16string(9, u'z');
             EXPECT_EQ(utf16_from_bytes(bytes), expected) << before;
             EXPECT_EQ(bytes_from_utf16(expected), bytes) << before;
-            LPWSTR copy = utf16_duplicate(bytes);
-            EXPECT_EQ(std::u16string(copy), expected) << before;
-            std::free(copy);
+            char *texts[] = {bytes.data()};
+            LPWSTR *vector = utf16_vector(texts, 1);
+            EXPECT_EQ(std::u16string(vector[0]), expected) << before;
+            EXPECT_EQ(vector[1], nullptr);
+            std::free(vector);
         }
     }
 }
