@@ -81,17 +81,6 @@ template <typename Units> void append_windows_units(const Units &units, WideStri
     }
 }
 
-// windows_separators' conversion, appended to `path`: only a path that is
-// not ASCII throughout needs converting to UTF-16 first.
-void append_windows_separators(std::string_view unix_path, WideString &path) {
-    path.reserve(path.size() + unix_path.size());
-    if (is_ascii(unix_path)) {
-        append_windows_units(unix_path, path);
-    } else {
-        append_windows_units(utf16_from_bytes(unix_path), path);
-    }
-}
-
 } // namespace
 
 bool is_path_separator(WCHAR unit) {
@@ -182,6 +171,17 @@ WideString shown_form(WideView typed) {
         }
     }
     return shown;
+}
+
+// Only a path that is not ASCII throughout needs converting to UTF-16
+// first.
+void append_windows_separators(std::string_view unix_path, WideString &path) {
+    path.reserve(path.size() + unix_path.size());
+    if (is_ascii(unix_path)) {
+        append_windows_units(unix_path, path);
+    } else {
+        append_windows_units(utf16_from_bytes(unix_path), path);
+    }
 }
 
 WideString windows_separators(std::string_view unix_path) {

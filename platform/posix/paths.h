@@ -63,6 +63,9 @@ WideString windows_path_of(std::string_view unix_path);
 // Unix names share a Windows form.
 WideString windows_separators(std::string_view unix_path);
 
+// The same form appended to `path`.
+void append_windows_separators(std::string_view unix_path, WideString &path);
+
 // The form in which the system shows the name that a typed unit names:
 // a character that a Windows name cannot hold, typed as it is, is carried;
 // a carrier that carries none of them names the bytes of its UTF-8 form
