@@ -44,12 +44,16 @@ class UnixPath {
     const char *c_str() const {
         return path;
     }
+    std::string_view view() const {
+        return {path, length};
+    }
 
   private:
     static constexpr std::size_t SHORT_UNITS = 512;
     char short_path[3 * SHORT_UNITS + 1];
     std::string long_path;
     const char *path = short_path;
+    std::size_t length = 0;
 };
 
 // The Z:\ form of an absolute Unix path: /home/x is Z:\home\x.
