@@ -209,8 +209,10 @@ void append_search_directory(std::string_view directory, WideString &list) {
 
 // /usr/bin:/bin is Z:\usr\bin;Z:\bin.
 WideString search_path_value(std::string_view value) {
+    // An ASCII byte is one unit: beyond the value's size, only the drives
+    // and quotes make the list grow, once at most.
     WideString list;
-    list.reserve(value.size() + 64);
+    list.reserve(value.size());
     for (;;) {
         std::size_t colon = value.find(':');
         append_search_directory(value.substr(0, colon), list);
