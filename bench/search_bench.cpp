@@ -5,12 +5,17 @@
 // time per entry of a search through that many entries, the same through
 // 10 entries, and the median ratio of the two over rounds that time both
 // back to back. A ratio near 1 means the search is linear in the entries.
+//
+// A last row weighs the search through absolute folders, as PATH usually
+// holds them, against the file-system look-ups it makes there, made by
+// themselves: the ratio is what the search adds to its look-ups.
 #include "launcher/search.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +28,10 @@ namespace {
 constexpr int REPEATS = 20;
 constexpr int ROUNDS = 15;
 constexpr int BASE_COUNT = 10;
+constexpr int FOLDER_COPIES = 150;
+// With PATHEXT unset, each folder is asked for these names.
+constexpr std::array<const char *, 5> CANDIDATES = {
+    "absent-tool.bat", "absent-tool.com", "absent-tool.cmd", "absent-tool.exe", "absent-tool"};
 
 // Folders 0 to count - 1 beside the current directory, as a relative PATH:
 // short names keep even 1000 entries within the 8189 units PATH may fill.
@@ -52,6 +61,32 @@ double microseconds_per_entry(const std::string &path, int count) {
     return spent.count() / REPEATS / (count + 1);
 }
 
+// Microseconds per folder of the look-ups alone: each candidate of the
+// current directory and of `folder` `copies` times over, as the search
+// makes them.
+double microseconds_of_lookups(const std::string &folder, int copies) {
+    std::vector<std::string> names;
+    for (const char *candidate : CANDIDATES) {
+        names.push_back(std::string(candidate));
+    }
+    for (int copy = 0; copy < copies; ++copy) {
+        for (const char *candidate : CANDIDATES) {
+            names.push_back(folder + "/" + candidate);
+        }
+    }
+    struct stat status;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < REPEATS; ++i) {
+        for (const std::string &name : names) {
+            if (stat(name.c_str(), &status) == 0) {
+                std::abort();
+            }
+        }
+    }
+    std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    return spent.count() / REPEATS / (copies + 1);
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     std::size_t middle = values.size() / 2;
@@ -71,6 +106,25 @@ void print_row(int count, const std::string &path, const std::string &base_path)
                 BASE_COUNT, median(ours), median(base), median(ratios));
 }
 
+// `folder`, absolute, FOLDER_COPIES times in PATH.
+void print_lookup_row(const std::string &folder) {
+    std::string path = folder;
+    for (int copy = 1; copy < FOLDER_COPIES; ++copy) {
+        path += ":" + folder;
+    }
+    std::vector<double> ours;
+    std::vector<double> base;
+    std::vector<double> ratios;
+    for (int round = 0; round < ROUNDS; ++round) {
+        ours.push_back(microseconds_per_entry(path, FOLDER_COPIES));
+        base.push_back(microseconds_of_lookups(folder, FOLDER_COPIES));
+        ratios.push_back(ours.back() / base.back());
+    }
+    std::printf(
+        "search_path per absolute folder vs its %zu look-ups alone\t%f\t%f\t%f\tus/folder\n",
+        CANDIDATES.size(), median(ours), median(base), median(ratios));
+}
+
 } // namespace
 
 int main() {
@@ -84,6 +138,7 @@ int main() {
     for (int count : {100, 1000}) {
         print_row(count, make_entries(count), base_path);
     }
+    print_lookup_row(std::string(root) + "/0");
     std::filesystem::remove_all(root);
     return 0;
 }

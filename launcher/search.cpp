@@ -19,7 +19,12 @@ struct Search {
     WCHAR file_part[MAX_PATH];
     WCHAR suffix_list[LIST_SIZE];
     BOOL has_extension;
+    std::size_t file_part_length;
 };
+
+WideView file_part_of(const Search &search) {
+    return WideView(search.file_part, search.file_part_length);
+}
 
 // Whether `size` units at `point` leave room for the NUL in the candidate.
 bool has_room(const WCHAR *candidate, const WCHAR *point, std::size_t size) {
@@ -50,7 +55,7 @@ bool set_up_directory_name(const WCHAR *target, Search &search) {
         return false;
     }
     search.has_extension = wide_find(last_backslash + 1, WCHAR('.')) != nullptr;
-    wide_append(search.file_part, last_backslash + 1);
+    search.file_part_length = wide_append(search.file_part, last_backslash + 1) - search.file_part;
     search.search_list[last_backslash + 1 - search.search_list] = 0;
     return true;
 }
@@ -66,7 +71,7 @@ bool set_up_bare_name(const WCHAR *target, Search &search) {
         return false;
     }
     search.has_extension = wide_find(target, WCHAR('.')) != nullptr;
-    wide_append(search.file_part, target);
+    search.file_part_length = wide_append(search.file_part, target) - search.file_part;
     return true;
 }
 
@@ -84,30 +89,32 @@ void trace_search(const Search &search) {
     }
 }
 
-// Moves the entry at `position` into `candidate` and returns where the next
-// one begins, or null after the last.
+// The entry at `position`, which moves to where the next one begins, or to
+// null after the last.
 // - A double quote flips the quote flag, which starts clear in each entry.
 // - The first ';' outside quotes ends the entry; a trailing ';' is followed
 //   by one more, empty entry.
-// An entry that would not fit is left out: `candidate` is not written and
-// `fits` is false.
-const WCHAR *take_entry(const WCHAR *position, WCHAR *candidate, bool &fits) {
+WideView take_entry(const WCHAR *&position) {
     const WCHAR *end = position;
     bool quoted = false;
     for (; *end != 0 && (quoted || *end != WCHAR(';')); ++end) {
         quoted = *end == WCHAR('"') ? !quoted : quoted;
     }
-    fits = put_piece(candidate, candidate, WideView(position, end - position));
-    return *end == WCHAR(';') ? end + 1 : nullptr;
+    WideView entry(position, end - position);
+    position = *end == WCHAR(';') ? end + 1 : nullptr;
+    return entry;
 }
 
-// "C:\My;Dir" with its quotes is C:\My;Dir; quotes elsewhere stay.
-void remove_enclosing_quotes(WCHAR *candidate, WCHAR *entry) {
-    std::size_t length = wide_length(candidate);
+// "C:\My;Dir" with its quotes is C:\My;Dir; quotes elsewhere stay. The
+// candidate, which holds `length` units, loses only the closing quote;
+// returns its length then.
+std::size_t remove_enclosing_quotes(WCHAR *candidate, std::size_t length, WCHAR *entry) {
     if (length > 0 && candidate[length - 1] == WCHAR('"')) {
-        candidate[length - 1] = 0;
+        candidate[--length] = 0;
     }
-    wide_append(entry, candidate[0] == WCHAR('"') ? candidate + 1 : candidate);
+    bool opening = candidate[0] == WCHAR('"');
+    std::char_traits<WCHAR>::copy(entry, candidate + opening, length - opening + 1);
+    return length;
 }
 
 // Whether any file of the name followed by a suffix, or of the name alone,
@@ -147,7 +154,7 @@ bool try_suffixes(const Search &search, WCHAR *candidate, WCHAR *suffix_point) {
     for (;;) {
         std::size_t separator = rest.find(WCHAR(';'));
         WideView piece = rest.substr(0, separator);
-        bool gated = needs_probe(search.file_part, piece);
+        bool gated = needs_probe(file_part_of(search), piece);
         if (gated && probe == Probe::unknown) {
             probe = probe_matches(candidate, suffix_point) ? Probe::matched : Probe::unmatched;
         }
@@ -162,18 +169,21 @@ bool try_suffixes(const Search &search, WCHAR *candidate, WCHAR *suffix_point) {
     }
 }
 
-// Tests the file part in the directory held by `candidate`.
-bool try_directory(const Search &search, WCHAR *candidate) {
-    std::size_t length = wide_length(candidate);
-    bool has_backslash = length > 0 && candidate[length - 1] == WCHAR('\\');
-    if (!has_backslash && !put_piece(candidate, candidate + length, WIDE_LITERAL("\\"))) {
+// Tests the file part in the directory that the `length` units of
+// `candidate` hold.
+bool try_directory(const Search &search, WCHAR *candidate, std::size_t length) {
+    WCHAR *directory_end = candidate + length;
+    if (length == 0 || candidate[length - 1] != WCHAR('\\')) {
+        if (!put_piece(candidate, directory_end, WIDE_LITERAL("\\"))) {
+            return false;
+        }
+        ++directory_end;
+    }
+    WideView file_part = file_part_of(search);
+    if (!put_piece(candidate, directory_end, file_part)) {
         return false;
     }
-    WCHAR *directory_end = candidate + wide_length(candidate);
-    if (!put_piece(candidate, directory_end, search.file_part)) {
-        return false;
-    }
-    WCHAR *suffix_point = directory_end + wide_length(search.file_part);
+    WCHAR *suffix_point = directory_end + file_part.size();
     if (search.has_extension && GetFileAttributesW(candidate) != INVALID_FILE_ATTRIBUTES) {
         return true;
     }
@@ -188,18 +198,19 @@ bool search_entries(const Search &search, WCHAR *candidate) {
         // Each text is written, NUL-terminated, before it is read: nothing
         // needs clearing first.
         WCHAR entry[MAX_PATH];
-        bool fits = false;
-        position = take_entry(position, candidate, fits);
-        if (!fits) {
+        WideView text = take_entry(position);
+        // An entry that does not fit is left out.
+        if (!put_piece(candidate, candidate, text)) {
             continue;
         }
-        remove_enclosing_quotes(candidate, entry);
+        std::size_t length = remove_enclosing_quotes(candidate, text.size(), entry);
         // When nothing is written the candidate keeps the entry as it is;
         // a full path that does not fit leaves the entry out.
-        if (GetFullPathNameW(entry, MAX_PATH, candidate, nullptr) >= MAX_PATH) {
+        DWORD full_length = GetFullPathNameW(entry, MAX_PATH, candidate, nullptr);
+        if (full_length >= MAX_PATH) {
             continue;
         }
-        if (try_directory(search, candidate)) {
+        if (try_directory(search, candidate, full_length == 0 ? length : full_length)) {
             return true;
         }
     }

@@ -144,7 +144,7 @@ DWORD GetFileAttributesW(LPCWSTR file_name) {
     struct stat status;
     if (stat(path.c_str(), &status) != 0) {
         if (errno == ENOENT) {
-            set_missing_path_error(path.c_str());
+            set_missing_path_error(path.view());
         } else {
             SetLastError(path_error_of(errno, path.c_str()));
         }

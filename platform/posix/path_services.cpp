@@ -119,6 +119,44 @@ void end_path(PathParts &parts, bool trailing_separator) {
     }
 }
 
+// Whether `name` is already the full path that parse_path and end_path
+// would make of it: a drive and a backslash, then components that are not
+// "." or "..", each after one backslash, and at most one backslash after
+// the last. PATH holds such names, so most need no parsing.
+bool is_full_path(WideView name) {
+    if (name.size() < 3 || name[1] != WCHAR(':') || name[2] != WCHAR('\\')) {
+        return false;
+    }
+    std::size_t start = 3;
+    while (start < name.size()) {
+        std::size_t end = start;
+        while (end < name.size() && name[end] != WCHAR('\\')) {
+            if (name[end] == WCHAR('/')) {
+                return false;
+            }
+            ++end;
+        }
+        WideView component = name.substr(start, end - start);
+        if (component.empty() || component == WIDE_LITERAL(".") ||
+            component == WIDE_LITERAL("..")) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// `full` handed to the caller, with its file part when it is copied.
+DWORD give_full_path(WideView full, LPWSTR buffer, DWORD buffer_length, LPWSTR *file_part) {
+    DWORD length = copy_to_caller(full, buffer, buffer_length);
+    // The file part points into the buffer: only a copied path has one.
+    if (file_part != nullptr && length == full.size()) {
+        std::size_t last = full.find_last_of(WCHAR('\\'));
+        *file_part = last + 1 == full.size() ? nullptr : buffer + last + 1;
+    }
+    return length;
+}
+
 } // namespace
 
 DWORD GetFullPathNameW(LPCWSTR file_name, DWORD buffer_length, LPWSTR buffer, LPWSTR *file_part) {
@@ -127,24 +165,17 @@ DWORD GetFullPathNameW(LPCWSTR file_name, DWORD buffer_length, LPWSTR buffer, LP
         return 0;
     }
     WideView name(file_name, wide_length(file_name));
-    PathParts parts;
-    WideString &full = parts.path;
     // A \\?\ path is taken as written, as Windows does.
-    if (name.substr(0, 4) == WIDE_LITERAL("\\\\?\\")) {
-        full = name;
-    } else if (parse_path(name, parts)) {
-        end_path(parts, is_path_separator(name.back()));
-    } else {
+    if (name.substr(0, 4) == WIDE_LITERAL("\\\\?\\") || is_full_path(name)) {
+        return give_full_path(name, buffer, buffer_length, file_part);
+    }
+    PathParts parts;
+    if (!parse_path(name, parts)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return 0;
     }
-    DWORD length = copy_to_caller(full, buffer, buffer_length);
-    // The file part points into the buffer: only a copied path has one.
-    if (file_part != nullptr && length == full.size()) {
-        std::size_t last = full.find_last_of(WCHAR('\\'));
-        *file_part = last + 1 == full.size() ? nullptr : buffer + last + 1;
-    }
-    return length;
+    end_path(parts, is_path_separator(name.back()));
+    return give_full_path(parts.path, buffer, buffer_length, file_part);
 }
 
 // GetEnvironmentVariableW, the environment as a Windows program sees it. The
@@ -156,30 +187,35 @@ DWORD GetFullPathNameW(LPCWSTR file_name, DWORD buffer_length, LPWSTR buffer, LP
 
 namespace {
 
-// One directory of the Unix PATH in its Windows form. An empty one means
-// the current directory on Unix, hence "."; a ';' would split the Windows
-// list, so a directory holding one is quoted.
-WideString search_directory(std::string_view directory) {
-    WideString entry;
+// One directory of the Unix PATH in its Windows form, appended to `list`:
+// an absolute one on drive Z:. An empty one means the current directory on
+// Unix, hence "."; a ';' would split the Windows list, so a directory
+// holding one is quoted.
+void append_search_directory(std::string_view directory, WideString &list) {
+    std::size_t start = list.size();
     if (directory.empty()) {
-        entry = WIDE_LITERAL(".");
-    } else if (directory[0] == '/') {
-        entry = windows_path_of(directory);
-    } else {
-        entry = windows_separators(directory);
+        list += WCHAR('.');
+        return;
     }
-    if (entry.find(WCHAR(';')) != WideString::npos) {
-        entry = WCHAR('"') + entry + WCHAR('"');
+    if (directory[0] == '/') {
+        list += WIDE_LITERAL("Z:");
     }
-    return entry;
+    append_windows_separators(directory, list);
+    if (list.find(WCHAR(';'), start) != WideString::npos) {
+        list.insert(start, 1, WCHAR('"'));
+        list += WCHAR('"');
+    }
 }
 
 // /usr/bin:/bin is Z:\usr\bin;Z:\bin.
 WideString search_path_value(std::string_view value) {
+    // An ASCII byte is one unit: beyond the value's size, only the drives
+    // and quotes make the list grow, once at most.
     WideString list;
+    list.reserve(value.size());
     for (;;) {
         std::size_t colon = value.find(':');
-        list += search_directory(value.substr(0, colon));
+        append_search_directory(value.substr(0, colon), list);
         if (colon == std::string_view::npos) {
             return list;
         }

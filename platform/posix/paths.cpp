@@ -64,31 +64,22 @@ bool map_ascii_path(WideView path, char *out) {
     return true;
 }
 
-// The units of a Unix path in Windows form, appended to `path`; `units`
-// are WCHARs, or bytes below 0x80, which are their own units.
-template <typename Units> void append_windows_units(const Units &units, WideString &path) {
-    for (auto each : units) {
-        auto unit = static_cast<WCHAR>(each);
-        if (unit == WCHAR('/')) {
-            path += WCHAR('\\');
-        } else if (is_carried(unit)) {
-            path += static_cast<WCHAR>(CARRIED_BASE + unit);
-        } else if (is_carrier(unit)) {
-            append_bytes_of(unit, path);
-        } else {
-            path += unit;
-        }
+// The Windows form of a unit of a Unix path that is not a carrier.
+WCHAR windows_unit(WCHAR unit) {
+    if (unit == WCHAR('/')) {
+        return WCHAR('\\');
     }
+    return is_carried(unit) ? static_cast<WCHAR>(CARRIED_BASE + unit) : unit;
 }
 
-// windows_separators' conversion, appended to `path`: only a path that is
-// not ASCII throughout needs converting to UTF-16 first.
-void append_windows_separators(std::string_view unix_path, WideString &path) {
-    path.reserve(path.size() + unix_path.size());
-    if (is_ascii(unix_path)) {
-        append_windows_units(unix_path, path);
-    } else {
-        append_windows_units(utf16_from_bytes(unix_path), path);
+// The units of a Unix path in Windows form, appended to `path`.
+void append_windows_units(WideView units, WideString &path) {
+    for (WCHAR unit : units) {
+        if (is_carrier(unit)) {
+            append_bytes_of(unit, path);
+        } else {
+            path += windows_unit(unit);
+        }
     }
 }
 
@@ -149,10 +140,12 @@ bool UnixPath::set(WideView windows_path) {
     if (text.size() > SHORT_UNITS) {
         long_path = source->mapped ? unix_separators(text) : bytes_from_utf16(text);
         path = long_path.c_str();
+        length = long_path.size();
         return true;
     }
+    path = short_path;
     if (source->mapped && map_ascii_path(text, short_path)) {
-        path = short_path;
+        length = text.size();
         return true;
     }
     WCHAR mapped[SHORT_UNITS];
@@ -160,8 +153,8 @@ bool UnixPath::set(WideView windows_path) {
         text = WideView(mapped, write_unix_separators(text, mapped));
     }
     // No unit takes more than three bytes.
-    short_path[write_bytes(text, short_path)] = 0;
-    path = short_path;
+    length = write_bytes(text, short_path);
+    short_path[length] = 0;
     return true;
 }
 
@@ -182,6 +175,20 @@ WideString shown_form(WideView typed) {
         }
     }
     return shown;
+}
+
+// Only a path that is not ASCII throughout needs converting to UTF-16
+// first; in one that is, each byte is one unit, and none is a carrier.
+void append_windows_separators(std::string_view unix_path, WideString &path) {
+    if (!is_ascii(unix_path)) {
+        append_windows_units(utf16_from_bytes(unix_path), path);
+        return;
+    }
+    std::size_t start = path.size();
+    path.resize(start + unix_path.size());
+    for (std::size_t i = 0; i < unix_path.size(); ++i) {
+        path[start + i] = windows_unit(static_cast<WCHAR>(unix_path[i]));
+    }
 }
 
 WideString windows_separators(std::string_view unix_path) {

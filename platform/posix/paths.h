@@ -44,12 +44,16 @@ class UnixPath {
     const char *c_str() const {
         return path;
     }
+    std::string_view view() const {
+        return {path, length};
+    }
 
   private:
     static constexpr std::size_t SHORT_UNITS = 512;
     char short_path[3 * SHORT_UNITS + 1];
     std::string long_path;
     const char *path = short_path;
+    std::size_t length = 0;
 };
 
 // The Z:\ form of an absolute Unix path: /home/x is Z:\home\x.
@@ -62,6 +66,9 @@ WideString windows_path_of(std::string_view unix_path);
 // U+F000 to U+F07F itself shows their bytes (U+DC80 + byte), so that no two
 // Unix names share a Windows form.
 WideString windows_separators(std::string_view unix_path);
+
+// The same form appended to `path`.
+void append_windows_separators(std::string_view unix_path, WideString &path);
 
 // The form in which the system shows the name that a typed unit names:
 // a character that a Windows name cannot hold, typed as it is, is carried;

@@ -1,4 +1,5 @@
-// Fuzzes GetFullPathNameW with random names and buffer sizes.
+// Fuzzes GetFullPathNameW with random names and buffer sizes, and checks
+// that a full path on a drive that it gives is given back unchanged.
 //
 // The first byte is the buffer size in units; the rest, two bytes a unit,
 // is the name. The buffer is exactly as large as announced, so that a write
@@ -27,6 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         if (file_part != nullptr &&
             (file_part < buffer.data() || file_part >= buffer.data() + result)) {
+            std::abort();
+        }
+        // A full path on a drive is its own full path.
+        std::vector<WCHAR> again(result + 1);
+        if (result >= 3 && buffer[1] == WCHAR(':') &&
+            (GetFullPathNameW(buffer.data(), result + 1, again.data(), nullptr) != result ||
+             std::memcmp(again.data(), buffer.data(), (result + 1) * sizeof(WCHAR)) != 0)) {
             std::abort();
         }
     }

@@ -17,6 +17,7 @@ const PathValueCase PATH_VALUE_CASES[] = {
     {"bin:../tools/x", u"bin;..\\tools\\x"},
     {"/a::/b:", u"Z:\\a;.;Z:\\b;."},
     {"/opt/My;Dir:/bin", u"\"Z:\\opt\\My;Dir\";Z:\\bin"},
+    {"my;dir/x:;", u"\"my;dir\\x\";\";\""},
     {"/opt/caf\xc3\xa9:/opt/\xff", u"Z:\\opt\\caf\u00e9;Z:\\opt\\\xdcff"},
 };
 
