@@ -93,17 +93,33 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void print_row(int count, const std::string &path, const std::string &base_path) {
+// The medians of two timings taken back to back in each round, and of
+// their ratios.
+struct PairedMedians {
+    double ours;
+    double base;
+    double ratio;
+};
+
+template <typename Ours, typename Base>
+PairedMedians paired_rounds(Ours time_ours, Base time_base) {
     std::vector<double> ours;
     std::vector<double> base;
     std::vector<double> ratios;
     for (int round = 0; round < ROUNDS; ++round) {
-        ours.push_back(microseconds_per_entry(path, count));
-        base.push_back(microseconds_per_entry(base_path, BASE_COUNT));
+        ours.push_back(time_ours());
+        base.push_back(time_base());
         ratios.push_back(ours.back() / base.back());
     }
+    return {median(ours), median(base), median(ratios)};
+}
+
+void print_row(int count, const std::string &path, const std::string &base_path) {
+    PairedMedians row =
+        paired_rounds([&] { return microseconds_per_entry(path, count); },
+                      [&] { return microseconds_per_entry(base_path, BASE_COUNT); });
     std::printf("search_path through %d PATH entries vs %d\t%f\t%f\t%f\tus/entry\n", count,
-                BASE_COUNT, median(ours), median(base), median(ratios));
+                BASE_COUNT, row.ours, row.base, row.ratio);
 }
 
 // `folder`, absolute, FOLDER_COPIES times in PATH.
@@ -112,17 +128,12 @@ void print_lookup_row(const std::string &folder) {
     for (int copy = 1; copy < FOLDER_COPIES; ++copy) {
         path += ":" + folder;
     }
-    std::vector<double> ours;
-    std::vector<double> base;
-    std::vector<double> ratios;
-    for (int round = 0; round < ROUNDS; ++round) {
-        ours.push_back(microseconds_per_entry(path, FOLDER_COPIES));
-        base.push_back(microseconds_of_lookups(folder, FOLDER_COPIES));
-        ratios.push_back(ours.back() / base.back());
-    }
+    PairedMedians row =
+        paired_rounds([&] { return microseconds_per_entry(path, FOLDER_COPIES); },
+                      [&] { return microseconds_of_lookups(folder, FOLDER_COPIES); });
     std::printf(
         "search_path per absolute folder vs its %zu look-ups alone\t%f\t%f\t%f\tus/folder\n",
-        CANDIDATES.size(), median(ours), median(base), median(ratios));
+        CANDIDATES.size(), row.ours, row.base, row.ratio);
 }
 
 } // namespace
