@@ -17,15 +17,17 @@ run_path=/usr/local/bin:/usr/bin:/bin
 
 spawn_floor=$build/bench/spawn_floor
 wait_floor=$build/bench/wait_floor
+lookup_floor=$build/bench/lookup_floor
 
 # The release build of what the benchmarks run, and the floors: static C
-# programs that only start their arguments (and wait for them), the least
-# any launcher can cost.
+# programs that only start their arguments (and wait for them), or only
+# make the search's look-ups and start what they find, the least any
+# launcher can cost.
 bench_build() {
     cmake --preset release -B "$build" >/dev/null
     cmake --build "$build" -j8 --target tovik probe search_bench >/dev/null
     mkdir -p "$build/bench"
-    for floor in spawn_floor wait_floor; do
+    for floor in spawn_floor wait_floor lookup_floor; do
         "${CC:-cc}" -static -O2 -Wall -Wextra -Werror -o "$build/bench/$floor" "$bench/$floor.c"
     done
 }
@@ -35,7 +37,8 @@ bench_require() {
         command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
     done
     [ -x /usr/bin/time ] || { echo "bench: GNU time (/usr/bin/time) is missing" >&2; exit 1; }
-    for built in "$tovik" "$probe" "$build/search_bench" "$spawn_floor" "$wait_floor"; do
+    for built in "$tovik" "$probe" "$build/search_bench" "$spawn_floor" "$wait_floor" \
+        "$lookup_floor"; do
         [ -x "$built" ] || { echo "bench: missing $built; run bench/run_all.sh" >&2; exit 1; }
     done
 }

@@ -3,7 +3,8 @@
 # no entry holds the program (the time per entry should stay flat as the
 # entries grow), the whole command behind many empty folders against env,
 # whose own search finds the same program, and the cost of one PATH folder
-# that lacks the program against the number of files in it.
+# that lacks the program against the number of files in it, to tovik, to
+# env and to the floor that makes only the search's look-ups.
 # The labels are Markdown: their backquotes are not command substitutions.
 # shellcheck disable=SC2016
 set -eu
@@ -53,6 +54,11 @@ folder_size_comparisons() {
             "/usr/bin/env PATH=$run_path $tovik /b true" \
             "/usr/bin/env PATH=$long_path /usr/bin/env true" \
             "/usr/bin/env PATH=$run_path /usr/bin/env true"
+        compare_folders "per PATH folder of $files files: \`tovik /b true\` vs floor \`lookup_floor true\`" \
+            "$count" "/usr/bin/env PATH=$long_path $tovik /b true" \
+            "/usr/bin/env PATH=$run_path $tovik /b true" \
+            "/usr/bin/env PATH=$long_path $lookup_floor true" \
+            "/usr/bin/env PATH=$run_path $lookup_floor true"
     done
 }
 
