@@ -88,9 +88,11 @@ struct KillFigures {
     std::size_t survivors = 0;
 };
 
-// What the command lines of one case's processes hold.
+// What the command lines of one case's processes hold. It ends in a dot,
+// so that no case's marker is part of another's ("direct" and
+// "direct-setuid").
 std::string marker_of(const std::string &name) {
-    return "tovik-kill-" + std::to_string(getpid()) + "-" + name;
+    return "tovik-kill-" + std::to_string(getpid()) + "-" + name + ".";
 }
 
 class KillOnClose : public ::testing::Test {
@@ -244,7 +246,7 @@ TEST_F(KillOnClose, AKilledWaitingCommandLeavesNoChildBehind) {
     for (const auto &[variable, value] : desktop.set_env) {
         desktop_environment.push_back(variable + "=" + value);
     }
-    std::string document = root + "/" + marker_of("shell-document") + ".txt";
+    std::string document = root + "/" + marker_of("shell-document") + "txt";
     write_file(document, "text\n");
     const std::vector<std::string> open_document{"/wait", windows_form(document)};
     const int DOCUMENT_SPREAD_US = 2 * whole_run_us(open_document, desktop_environment);
