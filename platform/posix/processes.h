@@ -25,7 +25,7 @@ struct SpawnRequest {
     bool new_session;           // a session and process group of its own
     std::optional<int> nice;    // the nice value the child takes, if any
     bool waited;                // someone waits for it: it keeps the terminal as input
-    bool armed;                 // it dies with this process until a job watches it
+    bool armed;                 // it dies with this process, unless its exec disarms it
     bool held;                  // it executes its program only once released
 };
 
