@@ -219,15 +219,6 @@ struct Watched {
     int count = 2; // the job's end and the channel come first
 };
 
-// The job never sends more than MAX_WATCHED.
-void watch_process(Watched &watched, int pidfd) {
-    if (watched.count < 2 + MAX_WATCHED) {
-        watched.entries[watched.count++] = {pidfd, POLLIN, 0};
-    } else {
-        close(pidfd);
-    }
-}
-
 // The job has closed: every process it holds is killed, those still on the
 // way included. The pidfds make sure that a process that later got the
 // same pid is never hit.
@@ -260,8 +251,9 @@ void watch_job(int alive_read, int channel) {
         }
         if (watched.entries[1].revents != 0) {
             int pidfd = receive_pidfd(channel, 0);
+            // The job sends no more than MAX_WATCHED, so there is room.
             if (pidfd > 0) {
-                watch_process(watched, pidfd);
+                watched.entries[watched.count++] = {pidfd, POLLIN, 0};
             } else if (pidfd == 0) {
                 watched.entries[1].fd = -1;
             }
