@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package and the Windows zip, checks the package as a
+# Builds the Debian package from a copy of the tree and the Windows zip, checks the package as a
 # distribution would (lintian, failing on any error), unpacks it into a
 # root of its own and runs the unpacked command, its opener, its completion
 # and its man page there. The system's package database is only read, so an
@@ -13,17 +13,31 @@ cd "$(dirname "$0")/.."
 installed_tovik() { dpkg-query -W -f='${Status} ${Version}\n' tovik 2>/dev/null || true; }
 installed_before=$(installed_tovik)
 
-cmake --preset release >/dev/null
-cmake --build --preset release --target tovik
-rm -f build/release/tovik_*.deb
-(cd build/release && cpack -G DEB >/dev/null)
-deb=$(ls build/release/tovik_*.deb)
-dpkg-deb --info "$deb" | grep -E "Depends|Recommends"
-lintian --fail-on error "$deb"
-echo "lintian: no errors"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 
-root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+# A clean copy of the working tree: what a clone of it would hold.
+copy_tree() {
+    mkdir -p "$1"
+    git ls-files -z -co --exclude-standard | tar -c --null --ignore-failed-read -T - 2>/dev/null |
+        tar -x -C "$1"
+}
+
+# dpkg-buildpackage writes the package into the tree's parent, so each
+# copy has a folder of its own.
+copy_tree "$scratch/one/tovik"
+(cd "$scratch/one/tovik" && dpkg-buildpackage -us -uc -b >"$scratch/one/build.log" 2>&1) || {
+    cat "$scratch/one/build.log"
+    exit 1
+}
+deb=$(ls "$scratch"/one/tovik_*_amd64.deb)
+dpkg-deb --field "$deb" Depends Recommends Built-Using
+# The statically linked C library and C++ runtime, by their sources.
+dpkg-deb --field "$deb" Built-Using | grep -q "glibc (= .*gcc-[0-9]* (= \|gcc-[0-9]* (= .*glibc (= "
+lintian --fail-on error,warning "$deb"
+echo "lintian: no errors or warnings"
+
+root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 
 # The installed layout, file for file.
@@ -61,6 +75,13 @@ case $answer in
     ;;
 esac
 echo "unpacked tovik finds its opener in /usr/libexec/tovik/"
+
+# The man page is of this version (the changelog's).
+version=$(dpkg-deb --field "$deb" Version)
+zcat "$root/usr/share/man/man1/tovik.1.gz" | head -n 1 | grep -qF "\"tovik ${version%-*}\"" || {
+    echo "the man page's header does not name tovik ${version%-*}" >&2
+    exit 1
+}
 
 tests/completion/completion_test.sh "$root/usr/share/bash-completion/completions/tovik"
 
