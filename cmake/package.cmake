@@ -1,6 +1,5 @@
-# Installation, and the Windows zip that CPack makes of it. The Debian
-# package is built from debian/, which holds the version and the package's
-# texts.
+# Installation, and the Windows zip. The Debian package is built from
+# debian/, which holds the version and the package's texts.
 include(GNUInstallDirs)
 install(TARGETS tovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(NOT WIN32)
@@ -40,10 +39,17 @@ if(NOT WIN32)
 endif()
 
 if(WIN32)
-    set(CPACK_PACKAGE_NAME tovik)
-    set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-    set(CPACK_STRIP_FILES ON)
-    set(CPACK_GENERATOR ZIP)
-    set(CPACK_SYSTEM_NAME windows-x86_64)
-    include(CPack)
+    # The zip a Windows user downloads, made so that two builds give the
+    # same bytes.
+    set(TOVIK_ZIP_FOLDER tovik-${PROJECT_VERSION}-windows-x86_64)
+    set(TOVIK_ZIP ${CMAKE_BINARY_DIR}/${TOVIK_ZIP_FOLDER}.zip)
+    set(TOVIK_ZIP_MAKER ${CMAKE_SOURCE_DIR}/cmake/make_zip.py)
+    add_custom_command(
+        OUTPUT ${TOVIK_ZIP}
+        COMMAND ${Python3_EXECUTABLE} ${TOVIK_ZIP_MAKER} ${TOVIK_ZIP} ${CMAKE_SOURCE_DIR}
+                ${TOVIK_ZIP_FOLDER} tovik.exe=$<TARGET_FILE:tovik>
+        DEPENDS tovik ${TOVIK_ZIP_MAKER}
+        COMMENT "Making ${TOVIK_ZIP_FOLDER}.zip"
+        VERBATIM)
+    add_custom_target(tovik_zip ALL DEPENDS ${TOVIK_ZIP})
 endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a copy of the tree and the Windows zip, checks the package as a
-# distribution would (lintian, failing on any error), unpacks it into a
-# root of its own and runs the unpacked command, its opener, its completion
+# Builds the Debian package and the Windows zip in two copies of the tree,
+# in different folders, and compares the bytes; checks the package as a
+# distribution would (lintian, failing on any error or warning), unpacks it
+# into a root of its own and runs the unpacked command, its opener, its completion
 # and its man page there. The system's package database is only read, so an
 # installed tovik stays as it was and runs side by side never wait for its
 # lock.
@@ -23,13 +24,39 @@ copy_tree() {
         tar -x -C "$1"
 }
 
+# The release build, the Debian package and the Windows zip of one copy.
 # dpkg-buildpackage writes the package into the tree's parent, so each
 # copy has a folder of its own.
-copy_tree "$scratch/one/tovik"
-(cd "$scratch/one/tovik" && dpkg-buildpackage -us -uc -b >"$scratch/one/build.log" 2>&1) || {
-    cat "$scratch/one/build.log"
-    exit 1
+build_copy() {
+    (cd "$1" && dpkg-buildpackage -us -uc -b && cmake --preset windows &&
+        cmake --build --preset windows --target tovik_zip) >"$1.log" 2>&1 || {
+        cat "$1.log"
+        return 1
+    }
 }
+
+# Two copies in folders of different lengths and depths, with files of
+# different times, build the same bytes, with the time of the last commit.
+# (Both build at once: the Windows header's time stamp, the one build time
+# they could share, is checked to be 0 by the inspection.)
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
+one=$scratch/one/tovik
+two=$scratch/second/other-folder/tovik
+copy_tree "$one"
+copy_tree "$two"
+find "$two" -exec touch -h -d "@$((SOURCE_DATE_EPOCH - 86400))" {} +
+build_copy "$one" &
+first=$!
+build_copy "$two"
+wait "$first"
+for file in build/release/tovik build/release/tovik-open ../tovik_*_amd64.deb \
+    ../tovik-dbgsym_*_amd64.deb build/windows/tovik.exe build/windows/tovik-*-windows-x86_64.zip; do
+    # shellcheck disable=SC2086 # the package's name is a pattern
+    cmp $one/$file $two/$file
+    echo "same bytes from both trees: $(basename $one/$file)"
+done
+
 deb=$(ls "$scratch"/one/tovik_*_amd64.deb)
 dpkg-deb --field "$deb" Depends Recommends Built-Using
 # The statically linked C library and C++ runtime, by their sources.
@@ -99,11 +126,9 @@ for option in [line.split()[0] for line in usage if line.startswith("/")]:
 print("the man page has an entry for every option of the usage text")
 EOF
 
-cmake --build --preset windows >/dev/null
-(cd build/windows && cpack -G ZIP >/dev/null)
 python3 -c "import sys, zipfile; names = zipfile.ZipFile(sys.argv[1]).namelist(); \
-assert any(n.endswith('bin/tovik.exe') for n in names), names; print('zip:', names)" \
-    build/windows/tovik-*.zip
+assert any(n.endswith('/tovik.exe') for n in names), names; print('zip:', names)" \
+    "$one"/build/windows/tovik-*.zip
 
 if [ "$(installed_tovik)" != "$installed_before" ]; then
     echo "the installed tovik changed during the checks: $installed_before -> $(installed_tovik)" >&2

@@ -3,8 +3,8 @@
 
 Usage: inspect_exe.py TOVIK_EXE TABLE.json...
 
-The executable must be a PE32+ console program for x86-64 without debug
-sections that imports only from system libraries, each service the command
+The executable must be a PE32+ console program for x86-64 with no build
+time in its header, without debug sections that imports only from system libraries, each service the command
 calls from the library that holds it; it must carry a version resource with
 the project's version and a manifest that asks for no elevation and names
 Windows 10 and 11; and its string table must hold block 7 (ids 96 to 111) in
@@ -85,6 +85,7 @@ class Image:
             raise ValueError("no PE signature")
         coff = pe + 4
         self.machine = self.u16(coff)
+        self.time_stamp = self.u32(coff + 4)
         section_count = self.u16(coff + 2)
         optional_size = self.u16(coff + 16)
         optional = coff + 20
@@ -225,6 +226,12 @@ def check_header(image, faults):
         faults.append(f"subsystem {image.subsystem}, not console ({SUBSYSTEM_CONSOLE})")
 
 
+def check_time_stamp(image, faults):
+    # A build time in the header would make two builds differ.
+    if image.time_stamp != 0:
+        faults.append(f"time stamp {image.time_stamp} in the header, not 0")
+
+
 def check_sections(image, faults):
     # Long section names ("/4") are offsets into a symbol string table,
     # which only debug sections need.
@@ -266,8 +273,9 @@ def version_nodes(data, at=0):
 
 
 def project_version():
-    text = (SOURCE_DIR / "CMakeLists.txt").read_text()
-    return re.search(r"project\(tovik VERSION ([0-9.]+)", text).group(1)
+    """The version of the latest changelog entry, the version's one place."""
+    text = (SOURCE_DIR / "debian" / "changelog").read_text()
+    return re.match(r"tovik \(([0-9.]+)-[0-9]+\) ", text).group(1)
 
 
 def check_version(image, faults):
@@ -350,6 +358,7 @@ def main():
     tables = generate_table.load_tables(sys.argv[2:])
     faults = []
     check_header(image, faults)
+    check_time_stamp(image, faults)
     check_sections(image, faults)
     check_imports(image, faults)
     check_version(image, faults)
