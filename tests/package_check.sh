@@ -126,9 +126,35 @@ for option in [line.split()[0] for line in usage if line.startswith("/")]:
 print("the man page has an entry for every option of the usage text")
 EOF
 
-python3 -c "import sys, zipfile; names = zipfile.ZipFile(sys.argv[1]).namelist(); \
-assert any(n.endswith('/tovik.exe') for n in names), names; print('zip:', names)" \
-    "$one"/build/windows/tovik-*.zip
+# The copyright file names every library linked into the command and the
+# opener, and refers to the system's copies of the long licences.
+copyright=$root/usr/share/doc/tovik/copyright
+for text in "the GNU C Library" "the GNU C++ Library" "GCC RUNTIME LIBRARY EXCEPTION" \
+    /usr/share/common-licenses/Apache-2.0 /usr/share/common-licenses/LGPL-2.1 \
+    /usr/share/common-licenses/GPL-3; do
+    grep -qF "$text" "$copyright" || {
+        echo "the copyright file does not name $text" >&2
+        exit 1
+    }
+done
+echo "the copyright file names the libraries linked into tovik and tovik-open"
+
+# The zip: the command, its README, the licence's whole text and the
+# notices of the runtime it carries.
+python3 - "$one"/build/windows/tovik-*-windows-x86_64.zip LICENSE <<'EOF'
+import pathlib, sys, zipfile
+archive = zipfile.ZipFile(sys.argv[1])
+names = sorted(name.split("/", 1)[1] for name in archive.namelist())
+assert names == ["LICENSE.txt", "NOTICES.txt", "README.txt", "tovik.exe"], names
+folder = archive.namelist()[0].split("/")[0]
+assert archive.read(f"{folder}/LICENSE.txt") == pathlib.Path(sys.argv[2]).read_bytes()
+notices = archive.read(f"{folder}/NOTICES.txt").decode()
+for text in ("winpthreads", "the mingw-w64 runtime", "GCC RUNTIME LIBRARY EXCEPTION",
+             "the GNU C++ Library", "LICENSE.txt"):
+    assert text in notices, f"NOTICES.txt does not name {text}"
+assert "GNU C Library" not in notices, "NOTICES.txt names the Linux C library"
+print("zip:", " ".join(names))
+EOF
 
 if [ "$(installed_tovik)" != "$installed_before" ]; then
     echo "the installed tovik changed during the checks: $installed_before -> $(installed_tovik)" >&2
