@@ -79,7 +79,7 @@ def main():
         for field, lines in paragraph:
             if field == "Binaries":
                 out += render_field(flavour, "Linked into", [", ".join(linked)])
-            else:
+            elif field != "Archives":
                 out += render_field(flavour, field, lines)
         out.append("")
         for name in licence_names(dict(paragraph)["License"][0]):

@@ -4,6 +4,15 @@ include(GNUInstallDirs)
 # The notices of every library linked into each binary, from one source.
 set(TOVIK_NOTICES ${CMAKE_SOURCE_DIR}/doc/notices)
 set(TOVIK_NOTICES_WRITER ${CMAKE_SOURCE_DIR}/cmake/notices.py)
+# The linker's map of each shipped binary: what tests/notices_check.py
+# holds the notices to.
+set(TOVIK_SHIPPED_BINARIES tovik)
+if(NOT WIN32)
+    list(APPEND TOVIK_SHIPPED_BINARIES tovik-open)
+endif()
+foreach(binary ${TOVIK_SHIPPED_BINARIES})
+    target_link_options(${binary} PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/${binary}.map)
+endforeach()
 
 install(TARGETS tovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(NOT WIN32)
