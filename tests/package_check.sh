@@ -1,34 +1,114 @@
 #!/usr/bin/env bash
-# Builds the Debian package and the Windows zip, checks the package as a
-# distribution would (lintian, failing on any error), installs it and runs
-# the installed command, its completion and its man page. As root the
-# package is really installed (and removed again); otherwise it is unpacked
-# into a scratch directory.
+# Builds the Debian package and the Windows zip in two copies of the tree,
+# in different folders, and compares the bytes; checks the package as a
+# distribution would (lintian, failing on any error or warning), unpacks it
+# into a root of its own and runs the unpacked command, its opener, its completion
+# and its man page there. The system's package database is only read, so an
+# installed tovik stays as it was and runs side by side never wait for its
+# lock.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --preset release >/dev/null
-cmake --build --preset release --target tovik
-rm -f build/release/tovik_*.deb
-(cd build/release && cpack -G DEB >/dev/null)
-deb=$(ls build/release/tovik_*.deb)
-dpkg-deb --info "$deb" | grep -E "Depends|Recommends"
-lintian --fail-on error "$deb"
-echo "lintian: no errors"
+# What the system's package database says of tovik before the checks;
+# compared at the end.
+installed_tovik() { dpkg-query -W -f='${Status} ${Version}\n' tovik 2>/dev/null || true; }
+installed_before=$(installed_tovik)
 
-if [ "$(id -u)" = 0 ]; then
-    dpkg -i "$deb" >/dev/null
-    trap 'dpkg -r tovik >/dev/null' EXIT
-    root=
-else
-    root=$(mktemp -d)
-    trap 'rm -rf "$root"' EXIT
-    dpkg-deb -x "$deb" "$root"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# A clean copy of the working tree: what a clone of it would hold.
+copy_tree() {
+    mkdir -p "$1"
+    git ls-files -z -co --exclude-standard | tar -c --null --ignore-failed-read -T - 2>/dev/null |
+        tar -x -C "$1"
+}
+
+# The release build, the Debian package and the Windows zip of one copy.
+# dpkg-buildpackage writes the package into the tree's parent, so each
+# copy has a folder of its own.
+build_copy() {
+    (cd "$1" && dpkg-buildpackage -us -uc -b && cmake --preset windows &&
+        cmake --build --preset windows --target tovik_zip) >"$1.log" 2>&1 || {
+        cat "$1.log"
+        return 1
+    }
+}
+
+# Two copies in folders of different lengths and depths, with files of
+# different times, build the same bytes, with the time of the last commit.
+# (Both build at once: the Windows header's time stamp, the one build time
+# they could share, is checked to be 0 by the inspection.)
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
+one=$scratch/one/tovik
+two=$scratch/second/other-folder/tovik
+copy_tree "$one"
+copy_tree "$two"
+find "$two" -exec touch -h -d "@$((SOURCE_DATE_EPOCH - 86400))" {} +
+build_copy "$one" &
+first=$!
+build_copy "$two"
+wait "$first"
+for file in build/release/tovik build/release/tovik-open ../tovik_*_amd64.deb \
+    ../tovik-dbgsym_*_amd64.deb build/windows/tovik.exe build/windows/tovik-*-windows-x86_64.zip; do
+    # shellcheck disable=SC2086 # the package's name is a pattern
+    cmp $one/$file $two/$file
+    echo "same bytes from both trees: $(basename $one/$file)"
+done
+
+deb=$(ls "$scratch"/one/tovik_*_amd64.deb)
+dpkg-deb --field "$deb" Depends Recommends Built-Using
+# The statically linked C library and C++ runtime, by their sources.
+dpkg-deb --field "$deb" Built-Using | grep -q "glibc (= .*gcc-[0-9]* (= \|gcc-[0-9]* (= .*glibc (= "
+lintian --fail-on error,warning "$deb"
+echo "lintian: no errors or warnings"
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+
+# The installed layout, file for file.
+expected_files="./usr/bin/tovik
+./usr/libexec/tovik/tovik-open
+./usr/share/bash-completion/completions/tovik
+./usr/share/doc/tovik/changelog.Debian.gz
+./usr/share/doc/tovik/changelog.gz
+./usr/share/doc/tovik/copyright
+./usr/share/lintian/overrides/tovik
+./usr/share/man/man1/tovik.1.gz"
+found_files=$(cd "$root" && find . -type f | LC_ALL=C sort)
+if [ "$found_files" != "$expected_files" ]; then
+    diff <(echo "$expected_files") <(echo "$found_files") || true
+    echo "the package's files differ from the expected layout" >&2
+    exit 1
 fi
+echo "the package holds exactly the expected files"
+
 status=0
 "$root/usr/bin/tovik" /wait /b /unix /bin/sh -c 'exit 7' || status=$?
 test "$status" = 7
-echo "installed tovik runs and passes on the exit code"
+echo "unpacked tovik runs and passes on the exit code"
+
+# The command finds its opener in ../libexec/tovik/ of its own folder: a
+# class that names no application is then the opener's answer, not a
+# missing helper's.
+missing_helper=$(python3 -c "import json, sys; \
+print(json.load(open(sys.argv[1]))['system']['1157'].split('%1')[0])" messages/table/0409.json)
+answer=$(LC_ALL=C "$root/usr/bin/tovik" /wait /ProgIDOpen tovik-no-such-class /etc/hostname || true)
+case $answer in
+*"$missing_helper"*)
+    echo "the unpacked command does not find its opener: $answer" >&2
+    exit 1
+    ;;
+esac
+echo "unpacked tovik finds its opener in /usr/libexec/tovik/"
+
+# The man page is of this version (the changelog's).
+version=$(dpkg-deb --field "$deb" Version)
+zcat "$root/usr/share/man/man1/tovik.1.gz" | head -n 1 | grep -qF "\"tovik ${version%-*}\"" || {
+    echo "the man page's header does not name tovik ${version%-*}" >&2
+    exit 1
+}
 
 tests/completion/completion_test.sh "$root/usr/share/bash-completion/completions/tovik"
 
@@ -46,8 +126,45 @@ for option in [line.split()[0] for line in usage if line.startswith("/")]:
 print("the man page has an entry for every option of the usage text")
 EOF
 
-cmake --build --preset windows >/dev/null
-(cd build/windows && cpack -G ZIP >/dev/null)
-python3 -c "import sys, zipfile; names = zipfile.ZipFile(sys.argv[1]).namelist(); \
-assert any(n.endswith('bin/tovik.exe') for n in names), names; print('zip:', names)" \
-    build/windows/tovik-*.zip
+# The copyright file names every library linked into the command and the
+# opener, and refers to the system's copies of the long licences.
+copyright=$root/usr/share/doc/tovik/copyright
+for text in "the GNU C Library" "the GNU C++ Library" "GCC RUNTIME LIBRARY EXCEPTION" \
+    /usr/share/common-licenses/Apache-2.0 /usr/share/common-licenses/LGPL-2.1 \
+    /usr/share/common-licenses/GPL-3; do
+    grep -qF "$text" "$copyright" || {
+        echo "the copyright file does not name $text" >&2
+        exit 1
+    }
+done
+echo "the copyright file names the libraries linked into tovik and tovik-open"
+
+# The notices name the library of every file each binary was linked from.
+needed=$(readelf -d "$one/build/release/tovik-open" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
+python3 tests/notices_check.py doc/notices tovik "$one/build/release/tovik.map"
+# shellcheck disable=SC2086 # one argument a shared object
+python3 tests/notices_check.py doc/notices tovik-open "$one/build/release/tovik-open.map" $needed
+python3 tests/notices_check.py doc/notices tovik.exe "$one/build/windows/tovik.map"
+
+# The zip: the command, its README, the licence's whole text and the
+# notices of the runtime it carries.
+python3 - "$one"/build/windows/tovik-*-windows-x86_64.zip LICENSE <<'EOF'
+import pathlib, sys, zipfile
+archive = zipfile.ZipFile(sys.argv[1])
+names = sorted(name.split("/", 1)[1] for name in archive.namelist())
+assert names == ["LICENSE.txt", "NOTICES.txt", "README.txt", "tovik.exe"], names
+folder = archive.namelist()[0].split("/")[0]
+assert archive.read(f"{folder}/LICENSE.txt") == pathlib.Path(sys.argv[2]).read_bytes()
+notices = archive.read(f"{folder}/NOTICES.txt").decode()
+for text in ("winpthreads", "the mingw-w64 runtime", "GCC RUNTIME LIBRARY EXCEPTION",
+             "the GNU C++ Library", "LICENSE.txt"):
+    assert text in notices, f"NOTICES.txt does not name {text}"
+assert "GNU C Library" not in notices, "NOTICES.txt names the Linux C library"
+print("zip:", " ".join(names))
+EOF
+
+if [ "$(installed_tovik)" != "$installed_before" ]; then
+    echo "the installed tovik changed during the checks: $installed_before -> $(installed_tovik)" >&2
+    exit 1
+fi
+echo "the installed tovik is as it was: ${installed_before:-none}"

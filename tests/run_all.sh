@@ -65,7 +65,7 @@ start "the whole suite on the release build, with the command as it is packaged"
     ctest --preset release
 finish
 
-start "packages: the Debian package installs and runs, the Windows zip holds the command" \
+start "packages: built in two trees to the same bytes, lintian-clean, unpacked and run" \
     tests/package_check.sh
 start "fuzz: every target side by side, for a bounded time from its corpus" tests/fuzz/run.sh
 finish

@@ -3,9 +3,12 @@
 
 Usage: inspect_exe.py TOVIK_EXE TABLE.json...
 
-The executable must be a PE32+ console program for x86-64 without debug
-sections that imports only from system libraries, each service the command
-calls from the library that holds it; it must carry a version resource with
+The executable must be a PE32+ console program for x86-64 with no build
+time in its header, that asks for address randomisation (with high
+entropy), no execution of data and awareness of terminal servers, without
+debug sections or toolchain identification, with read-only resources, that
+imports only from system libraries, each service the command calls from
+the library that holds it; it must carry a version resource with
 the project's version and a manifest that asks for no elevation and names
 Windows 10 and 11; and its string table must hold block 7 (ids 96 to 111) in
 exactly the languages of the given tables, with ids 101, 103 and 104 equal
@@ -73,6 +76,17 @@ REQUIRED_IMPORTS = {
 # The identifier that Windows 10 and 11 share in a manifest.
 WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
 VS_FIXEDFILEINFO_SIGNATURE = 0xFEEF04BD
+# The loader's protections and the terminal server's view that the image
+# asks for, so that a toolchain change cannot drop one silently.
+DLL_CHARACTERISTICS = {
+    "HIGH_ENTROPY_VA": 0x0020,
+    "DYNAMIC_BASE": 0x0040,
+    "NX_COMPAT": 0x0100,
+    "TERMINAL_SERVER_AWARE": 0x8000,
+}
+IMAGE_SCN_MEM_WRITE = 0x80000000
+# What a compiler writes of itself into an object (the .ident text).
+TOOLCHAIN_IDENTIFICATION = re.compile(rb"GCC: \(|clang version")
 
 
 class Image:
@@ -85,11 +99,13 @@ class Image:
             raise ValueError("no PE signature")
         coff = pe + 4
         self.machine = self.u16(coff)
+        self.time_stamp = self.u32(coff + 4)
         section_count = self.u16(coff + 2)
         optional_size = self.u16(coff + 16)
         optional = coff + 20
         self.magic = self.u16(optional)
         self.subsystem = self.u16(optional + 68)
+        self.dll_characteristics = self.u16(optional + 70)
         directory_count = self.u32(optional + 108)
         self.directories = [
             (self.u32(optional + 112 + 8 * i), self.u32(optional + 116 + 8 * i))
@@ -98,6 +114,7 @@ class Image:
         table = optional + optional_size
         self.sections = []
         self.section_names = []
+        self.section_flags = []
         for i in range(section_count):
             at = table + 40 * i
             virtual_size, virtual_address, raw_size, raw_offset = struct.unpack_from(
@@ -105,6 +122,7 @@ class Image:
             )
             self.sections.append((virtual_address, max(virtual_size, raw_size), raw_offset))
             self.section_names.append(data[at : at + 8].rstrip(b"\0").decode("ascii", "replace"))
+            self.section_flags.append(self.u32(at + 36))
 
     def u16(self, offset):
         return struct.unpack_from("<H", self.data, offset)[0]
@@ -225,6 +243,35 @@ def check_header(image, faults):
         faults.append(f"subsystem {image.subsystem}, not console ({SUBSYSTEM_CONSOLE})")
 
 
+def check_time_stamp(image, faults):
+    # A build time in the header would make two builds differ.
+    if image.time_stamp != 0:
+        faults.append(f"time stamp {image.time_stamp} in the header, not 0")
+
+
+def check_dll_characteristics(image, faults):
+    missing = [
+        name for name, bit in DLL_CHARACTERISTICS.items() if not image.dll_characteristics & bit
+    ]
+    if missing:
+        faults.append(
+            f"DllCharacteristics {image.dll_characteristics:#06x} lacks " + " ".join(missing)
+        )
+    print(f"DllCharacteristics {image.dll_characteristics:#06x}")
+
+
+def check_read_only_resources(image, faults):
+    for name, flags in zip(image.section_names, image.section_flags):
+        if name == ".rsrc" and flags & IMAGE_SCN_MEM_WRITE:
+            faults.append(f"the resource section is writable (characteristics {flags:#010x})")
+
+
+def check_no_identification(image, faults):
+    found = sorted({match.group() for match in TOOLCHAIN_IDENTIFICATION.finditer(image.data)})
+    if found:
+        faults.append("toolchain identification left: " + " ".join(map(repr, found)))
+
+
 def check_sections(image, faults):
     # Long section names ("/4") are offsets into a symbol string table,
     # which only debug sections need.
@@ -266,8 +313,9 @@ def version_nodes(data, at=0):
 
 
 def project_version():
-    text = (SOURCE_DIR / "CMakeLists.txt").read_text()
-    return re.search(r"project\(tovik VERSION ([0-9.]+)", text).group(1)
+    """The version of the latest changelog entry, the version's one place."""
+    text = (SOURCE_DIR / "debian" / "changelog").read_text()
+    return re.match(r"tovik \(([0-9.]+)-[0-9]+\) ", text).group(1)
 
 
 def check_version(image, faults):
@@ -350,7 +398,11 @@ def main():
     tables = generate_table.load_tables(sys.argv[2:])
     faults = []
     check_header(image, faults)
+    check_time_stamp(image, faults)
+    check_dll_characteristics(image, faults)
     check_sections(image, faults)
+    check_read_only_resources(image, faults)
+    check_no_identification(image, faults)
     check_imports(image, faults)
     check_version(image, faults)
     check_manifest(image, faults)
