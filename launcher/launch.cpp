@@ -234,7 +234,11 @@ void launch_direct() {
     LPWSTR command_line = compose_command_line(exec_info.lpFile);
     startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
     startup.StartupInfo.wShowWindow = static_cast<WORD>(exec_info.nShow);
-    startup.StartupInfo.lpTitle = launch_settings.title;
+    // A title is for the console that the start makes; where none is made
+    // the field must stay null.
+    if ((launch_settings.creation_flags & CREATE_NEW_CONSOLE) != 0) {
+        startup.StartupInfo.lpTitle = launch_settings.title;
+    }
     // A child that will be waited for runs nothing before the job holds it.
     DWORD creation_flags = launch_settings.creation_flags | (job != nullptr ? CREATE_SUSPENDED : 0);
     PROCESS_INFORMATION process{};

@@ -56,6 +56,18 @@ TEST_F(Launch, WithoutATitleOrParametersTheCommandLineEndsInASpace) {
     EXPECT_EQ(recording.title, std::nullopt);
 }
 
+// The startup record's title must be null where no console is made.
+TEST_F(Launch, ATitleGoesOnlyWithANewConsole) {
+    launch_settings.title = const_cast<LPWSTR>(u"My title");
+    for (DWORD flags : {DWORD{0}, DWORD{HIGH_PRIORITY_CLASS}}) {
+        recording = Recording{};
+        launch_settings.creation_flags = flags;
+        EXPECT_EQ(run_direct(), 0U);
+        EXPECT_EQ(recording.title, std::nullopt) << flags;
+        EXPECT_FALSE(recording.title_without_console) << flags;
+    }
+}
+
 TEST_F(Launch, TheShowStateBecomesWShowWindow) {
     for (int show : {SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED}) {
         recording = Recording{};

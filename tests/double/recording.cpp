@@ -74,7 +74,11 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
     recording.startup_flags = startup_info->dwFlags;
     recording.show_window = startup_info->wShowWindow;
     if (startup_info->lpTitle != nullptr) {
-        recording.title = startup_info->lpTitle;
+        if ((creation_flags & CREATE_NEW_CONSOLE) != 0) {
+            recording.title = startup_info->lpTitle;
+        } else {
+            recording.title_without_console = true;
+        }
     }
     if (startup_info->cb == sizeof(STARTUPINFOEXW)) {
         LPPROC_THREAD_ATTRIBUTE_LIST list =

@@ -45,7 +45,10 @@ struct Recording {
     DWORD startup_size = 0;
     DWORD startup_flags = 0;
     WORD show_window = 0;
+    // The title of the console the start makes; a title handed over where
+    // no console is made is one the startup record forbids.
     std::optional<std::u16string> title;
+    bool title_without_console = false;
     std::vector<RecordedAttribute> attributes;
     // A platform that does not know the attribute refuses it.
     BOOL update_attribute_result = TRUE;
