@@ -182,6 +182,20 @@ bool will_wait() {
     return launch_settings.wait != FALSE;
 }
 
+// Ctrl+C does not end the command; other events keep their effect.
+BOOL WINAPI survive_ctrl_c(DWORD control_type) {
+    return control_type == CTRL_C_EVENT ? TRUE : FALSE;
+}
+
+// Right before a launch that will be waited for: a Ctrl+C between the start
+// and the wait would end the command and leave its child behind, suspended.
+// A routine, unlike the ignore flag, is not inherited by the child. Without
+// it the command is only open to that window, so its result is not
+// examined.
+void survive_ctrl_c_from_now() {
+    SetConsoleCtrlHandler(survive_ctrl_c, TRUE);
+}
+
 // The job of a command that will wait, made before anything is launched:
 // a command that cannot guard its child launches nothing.
 HANDLE kill_on_close_job() {
@@ -241,6 +255,9 @@ void launch_direct() {
     }
     // A child that will be waited for runs nothing before the job holds it.
     DWORD creation_flags = launch_settings.creation_flags | (job != nullptr ? CREATE_SUSPENDED : 0);
+    if (job != nullptr) {
+        survive_ctrl_c_from_now();
+    }
     PROCESS_INFORMATION process{};
     if (CreateProcessW(exec_info.lpFile, command_line, nullptr, nullptr,
                        launch_settings.inherit_handles, creation_flags, nullptr,
@@ -282,6 +299,9 @@ void launch_shell(WCHAR *const *arguments) {
     // single-threaded apartment. The result is not examined: an apartment
     // that is already there serves as well, and most opens need none.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    if (job != nullptr) {
+        survive_ctrl_c_from_now();
+    }
     if (shell_open(arguments) == 0) {
         auto shell_number =
             static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(exec_info.hInstApp) & 0xFFFFFFFF);

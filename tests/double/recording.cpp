@@ -4,6 +4,7 @@
 #include "platform/posix/processes.h"
 #include "platform/wide_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 Recording recording;
@@ -21,6 +22,26 @@ const HANDLE FAKE_JOB = &job_object;
 LPWSTR parameters_block(const char16_t *text) {
     return wide_duplicate(text);
 }
+
+namespace {
+
+// A Ctrl+C goes to no routine when it is ignored; otherwise to each routine,
+// the last added first, until one returns TRUE; when none does, the
+// default routine ends the process.
+bool survives_ctrl_c() {
+    if (recording.ctrl_c_ignored) {
+        return true;
+    }
+    return std::any_of(recording.ctrl_routines.rbegin(), recording.ctrl_routines.rend(),
+                       [](PHANDLER_ROUTINE routine) { return routine(CTRL_C_EVENT) != FALSE; });
+}
+
+void note_launch() {
+    recording.survives_ctrl_c_at_launch = survives_ctrl_c();
+    recording.child_inherits_ctrl_c_ignore = recording.ctrl_c_ignored;
+}
+
+} // namespace
 
 extern "C" {
 
@@ -62,6 +83,7 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
                            DWORD creation_flags, LPVOID environment, LPCWSTR current_directory,
                            LPSTARTUPINFOW startup_info, LPPROCESS_INFORMATION process_information) {
     recording.calls.push_back("CreateProcessW");
+    note_launch();
     recording.application_name = application_name;
     recording.command_line = command_line;
     recording.inherit_handles = inherit_handles;
@@ -112,6 +134,7 @@ BOOL __wrap_TerminateProcess(HANDLE process, UINT /*exit_code*/) {
 
 BOOL __wrap_ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {
     recording.calls.push_back("ShellExecuteExW");
+    note_launch();
     recording.shell_files.push_back(exec_info->lpFile);
     recording.shell_parameters.push_back(exec_info->lpParameters);
     exec_info->hInstApp = reinterpret_cast<HINSTANCE>(
@@ -153,7 +176,14 @@ DWORD __wrap_FormatMessageW(DWORD flags, LPCVOID source, DWORD message_id, DWORD
 
 BOOL __wrap_SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
     recording.calls.push_back("SetConsoleCtrlHandler");
-    recording.ctrl_c_ignored = handler == nullptr && add;
+    std::vector<PHANDLER_ROUTINE> &routines = recording.ctrl_routines;
+    if (handler == nullptr) {
+        recording.ctrl_c_ignored = add != FALSE;
+    } else if (add != FALSE) {
+        routines.push_back(handler);
+    } else {
+        routines.erase(std::find(routines.begin(), routines.end(), handler));
+    }
     return TRUE;
 }
 

@@ -67,8 +67,16 @@ struct Recording {
     DWORD resume_error = ERROR_SUCCESS;
     HANDLE terminated_process = nullptr;
 
-    // The wait.
+    // Console control, as the system keeps it: the ignore flag, which a
+    // child inherits, and the routines, which it does not. At each launch,
+    // what a Ctrl+C would do to the command then, and what the child
+    // inherits.
     bool ctrl_c_ignored = false;
+    std::vector<PHANDLER_ROUTINE> ctrl_routines;
+    std::optional<bool> survives_ctrl_c_at_launch;
+    bool child_inherits_ctrl_c_ignore = false;
+
+    // The wait.
     JOBOBJECTINFOCLASS job_info_class{};
     DWORD job_info_length = 0;
     std::array<unsigned char, sizeof(JOBOBJECT_EXTENDED_LIMIT_INFORMATION)> job_limits{};
