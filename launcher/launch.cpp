@@ -7,6 +7,7 @@
 #include "messages/messages.h"
 #include "platform/shell_errors.h"
 #include "platform/wide_text.h"
+#include "trace/trace.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -214,11 +215,28 @@ HANDLE kill_on_close_job() {
     return job;
 }
 
-// A child that the job cannot hold is ended before it runs on unguarded.
-// Its end needs no check: the command ends with the message either way.
+// A child of the direct route that the job cannot hold is ended before it
+// runs on unguarded. It was never resumed, so it has run nothing, and
+// stays so even where its end fails: the launch has failed either way.
 [[noreturn]] void refuse_unguarded(DWORD error) {
     TerminateProcess(launch_settings.exec_info.hProcess, 1);
     fatal_string_error(error, launch_settings.exec_info.lpFile);
+}
+
+// The shell's handler runs before the command sees it. One that handed the
+// document to a running instance may have ended already, and an ended
+// process cannot be assigned: the wait then ends at once with its code.
+// One that runs behind a handle without the rights is waited for without
+// the job, since ending the user's application is worse than a wait that
+// does not guard it.
+void wait_without_job(DWORD error) {
+    HANDLE process = launch_settings.exec_info.hProcess;
+    if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0 &&
+        trace_class_enabled(trace_channel_tovik, TRACE_WARN)) {
+        trace_log(TRACE_WARN, &trace_channel_tovik, "wait_or_leave",
+                  "the job cannot hold the process (error %u): waiting without it\n",
+                  static_cast<unsigned>(error));
+    }
 }
 
 } // namespace
@@ -320,7 +338,11 @@ void wait_or_leave(HANDLE job, HANDLE suspended_thread) {
     }
     SetConsoleCtrlHandler(nullptr, TRUE);
     if (AssignProcessToJobObject(job, exec_info.hProcess) == 0) {
-        refuse_unguarded(GetLastError());
+        DWORD error = GetLastError();
+        if (suspended_thread != nullptr) {
+            refuse_unguarded(error);
+        }
+        wait_without_job(error);
     }
     if (suspended_thread != nullptr && ResumeThread(suspended_thread) == RESUME_FAILED) {
         refuse_unguarded(GetLastError());

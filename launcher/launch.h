@@ -24,5 +24,7 @@ bool resolve_target(const ParseResults &results);
 
 // Ends at once, or puts the child into `job`, the kill-on-close job made
 // before the launch, resumes it when it was started suspended, waits for
-// it and ends with its exit code.
+// it and ends with its exit code. A suspended child that the job cannot
+// hold is ended with a message; a running one (the shell's handler) is
+// waited for without the job.
 [[noreturn]] void wait_or_leave(HANDLE job, HANDLE suspended_thread);

@@ -4,7 +4,11 @@
 #include "platform/posix/processes.h"
 #include "platform/wide_text.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 Recording recording;
@@ -21,6 +25,24 @@ const HANDLE FAKE_JOB = &job_object;
 
 LPWSTR parameters_block(const char16_t *text) {
     return wide_duplicate(text);
+}
+
+std::string standard_error_of(void (*run)()) {
+    std::fflush(stderr);
+    char file_name[] = "/tmp/tovik-stderr-XXXXXX";
+    int file = mkstemp(file_name);
+    int saved = dup(2);
+    dup2(file, 2);
+    run();
+    // As the command left it: nothing here writes or flushes first.
+    std::string written(65536, '\0');
+    ssize_t count = pread(file, written.data(), written.size(), 0);
+    dup2(saved, 2);
+    close(saved);
+    close(file);
+    unlink(file_name);
+    written.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    return written;
 }
 
 namespace {
@@ -139,6 +161,9 @@ BOOL __wrap_ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {
     recording.shell_parameters.push_back(exec_info->lpParameters);
     exec_info->hInstApp = reinterpret_cast<HINSTANCE>(
         static_cast<ULONG_PTR>(recording.shell_result ? 42 : recording.shell_number));
+    if (recording.shell_result && (exec_info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0) {
+        exec_info->hProcess = recording.shell_process;
+    }
     return recording.shell_result;
 }
 
@@ -204,19 +229,26 @@ BOOL __wrap_SetInformationJobObject(HANDLE /*job*/, JOBOBJECTINFOCLASS info_clas
     return recording.set_information_result;
 }
 
+// An ended process is refused with access denied: observed behaviour, which
+// the service's page does not describe.
 BOOL __wrap_AssignProcessToJobObject(HANDLE job, HANDLE process) {
     recording.calls.push_back("AssignProcessToJobObject");
     recording.assigned_job = job;
     recording.assigned_process = process;
+    if (recording.child_ended) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     SetLastError(recording.job_error);
     return recording.assign_result;
 }
 
+// A wait without time ends when the child does.
 DWORD __wrap_WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     recording.calls.push_back("WaitForSingleObject");
     recording.waited_handle = handle;
     recording.waited_ms = milliseconds;
-    return WAIT_OBJECT_0;
+    return milliseconds == 0 && !recording.child_ended ? WAIT_TIMEOUT : WAIT_OBJECT_0;
 }
 
 BOOL __wrap_GetExitCodeProcess(HANDLE /*process*/, LPDWORD exit_code) {

@@ -80,6 +80,10 @@ struct Recording {
     JOBOBJECTINFOCLASS job_info_class{};
     DWORD job_info_length = 0;
     std::array<unsigned char, sizeof(JOBOBJECT_EXTENDED_LIMIT_INFORMATION)> job_limits{};
+    // A child that has ended already: the system refuses to assign it
+    // (access denied) and a wait for it returns at once. One that runs
+    // still is not ready for a wait without time.
+    bool child_ended = false;
     HANDLE assigned_job = nullptr;
     HANDLE assigned_process = nullptr;
     HANDLE waited_handle = nullptr;
@@ -94,6 +98,8 @@ struct Recording {
     std::vector<std::u16string> shell_parameters;
     BOOL shell_result = TRUE;
     DWORD shell_number = 0;
+    // What a successful open reports in hProcess when asked to.
+    HANDLE shell_process = nullptr;
 
     // The inserts of the system text, all 99 read.
     std::vector<std::u16string> inserts;
@@ -102,3 +108,6 @@ struct Recording {
 };
 
 extern Recording recording;
+
+// What `run` writes to standard error, read from the file it went to.
+std::string standard_error_of(void (*run)());

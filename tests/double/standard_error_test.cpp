@@ -7,45 +7,31 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
 namespace {
 
-TEST(StandardError, ARecordIsWrittenBeforeTheCommandEnds) {
-    recording = Recording{};
-    std::fflush(stderr);
-    char file_name[] = "/tmp/tovik-stderr-XXXXXX";
-    int file = mkstemp(file_name);
-    ASSERT_GE(file, 0);
-    int saved = dup(2);
-    dup2(file, 2);
+UINT exit_code = 0;
+
+void run_with_a_buffered_standard_error() {
     static char buffer[BUFSIZ];
     std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
     WCHAR program[] = u"tovik";
     WCHAR option[] = u"/nosuchoption";
     WCHAR *argv[] = {program, option, nullptr};
     WCHAR *environment[] = {nullptr};
-    UINT code = 0;
     try {
         wmain(2, argv, environment);
     } catch (const ProcessExit &exit) {
-        code = exit.exit_code;
+        exit_code = exit.exit_code;
     }
-    // Read as the command left it, before anything here writes or flushes.
-    std::string written(4096, '\0');
-    ssize_t count = pread(file, written.data(), written.size(), 0);
-    dup2(saved, 2);
-    close(saved);
-    close(file);
-    unlink(file_name);
+}
+
+TEST(StandardError, ARecordIsWrittenBeforeTheCommandEnds) {
+    recording = Recording{};
+    std::string written = standard_error_of(run_with_a_buffered_standard_error);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
-    EXPECT_EQ(code, 1U);
-    written.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    EXPECT_EQ(exit_code, 1U);
     EXPECT_NE(written.find("err:tovik:parse_command_line Unknown option 'L\"/nosuchoption\"'"),
               std::string::npos)
         << written;
