@@ -239,6 +239,22 @@ void wait_without_job(DWORD error) {
     }
 }
 
+// An app execution alias (winget, wt, python under WindowsApps) is a
+// reparse point whose image header cannot be read, so the platform's test
+// fails, yet CreateProcessW starts it; the shell would drop the title, the
+// priority, the console choice and the machine. The find data carries the
+// reparse tag where the attributes name a reparse point.
+bool is_app_execution_alias(const WCHAR *file) {
+    WIN32_FIND_DATAW find_data;
+    HANDLE found = FindFirstFileW(file, &find_data);
+    if (found == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FindClose(found);
+    return (find_data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           find_data.dwReserved0 == IO_REPARSE_TAG_APPEXECLINK;
+}
+
 } // namespace
 
 bool resolve_target(const ParseResults &results) {
@@ -301,10 +317,11 @@ void launch_target(WCHAR *const *arguments, bool file_found) {
             require_plain_arguments(arguments, exec_info.lpFile);
         }
     }
-    // Otherwise only the platform's own test decides the route: no suffix,
-    // no attribute.
+    // Otherwise the platform's own test decides the route, no suffix and no
+    // attribute, but for an app execution alias that the command found.
     DWORD binary_type = 0;
-    if (GetBinaryTypeW(exec_info.lpFile, &binary_type) != 0) {
+    if (GetBinaryTypeW(exec_info.lpFile, &binary_type) != 0 ||
+        (file_found && is_app_execution_alias(exec_info.lpFile))) {
         launch_direct();
     }
     launch_shell(arguments);

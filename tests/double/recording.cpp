@@ -17,6 +17,8 @@ namespace {
 int process_object;
 int thread_object;
 int job_object;
+int find_object;
+const HANDLE FAKE_FIND = &find_object;
 } // namespace
 
 const HANDLE FAKE_PROCESS = &process_object;
@@ -58,6 +60,20 @@ bool survives_ctrl_c() {
                        [](PHANDLER_ROUTINE routine) { return routine(CTRL_C_EVENT) != FALSE; });
 }
 
+bool is_fake_path(const WCHAR *path) {
+    return std::u16string_view(path).starts_with(u"C:\\");
+}
+
+bool matches(std::u16string_view pattern, std::u16string_view path) {
+    if (pattern.ends_with(u".*")) {
+        pattern.remove_suffix(2);
+        return path == pattern || (path.starts_with(pattern) && path.size() > pattern.size() &&
+                                   path[pattern.size()] == u'.' &&
+                                   path.find(u'\\', pattern.size()) == std::u16string_view::npos);
+    }
+    return path == pattern;
+}
+
 void note_launch() {
     recording.survives_ctrl_c_at_launch = survives_ctrl_c();
     recording.child_inherits_ctrl_c_ignore = recording.ctrl_c_ignored;
@@ -67,7 +83,6 @@ void note_launch() {
 
 extern "C" {
 
-BOOL __real_GetBinaryTypeW(LPCWSTR application_name, LPDWORD binary_type);
 BOOL __real_InitializeProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list,
                                               DWORD attribute_count, DWORD flags, PSIZE_T size);
 BOOL __real_UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags,
@@ -76,9 +91,57 @@ BOOL __real_UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD f
 DWORD __real_FormatMessageW(DWORD flags, LPCVOID source, DWORD message_id, DWORD language_id,
                             LPWSTR buffer, DWORD size, void *arguments);
 
+BOOL __real_GetBinaryTypeW(LPCWSTR application_name, LPDWORD binary_type);
+HANDLE __real_FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data);
+BOOL __real_FindClose(HANDLE find_file);
+
+// A file whose image header cannot be read (an app execution alias: its
+// reparse point cannot be opened as a file) is not recognised.
 BOOL __wrap_GetBinaryTypeW(LPCWSTR application_name, LPDWORD binary_type) {
     recording.calls.push_back("GetBinaryTypeW");
-    return __real_GetBinaryTypeW(application_name, binary_type);
+    if (!is_fake_path(application_name)) {
+        return __real_GetBinaryTypeW(application_name, binary_type);
+    }
+    auto file = recording.files.find(application_name);
+    if (file == recording.files.end()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    if (!file->second.image) {
+        SetLastError(file->second.attributes & FILE_ATTRIBUTE_REPARSE_POINT ? ERROR_CANT_ACCESS_FILE
+                                                                            : ERROR_BAD_EXE_FORMAT);
+        return FALSE;
+    }
+    *binary_type = SCS_64BIT_BINARY;
+    return TRUE;
+}
+
+// A name, or a name ending in ".*", which also matches the name without
+// any suffix.
+HANDLE __wrap_FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
+    recording.calls.push_back("FindFirstFileW");
+    if (!is_fake_path(file_name)) {
+        return __real_FindFirstFileW(file_name, find_data);
+    }
+    for (const auto &[path, file] : recording.files) {
+        if (matches(file_name, path)) {
+            *find_data = WIN32_FIND_DATAW{};
+            find_data->dwFileAttributes = file.attributes;
+            find_data->dwReserved0 = (file.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+                                         ? file.reparse_tag
+                                         : UNDEFINED_RESERVED0;
+            std::u16string name = path.substr(path.rfind(u'\\') + 1);
+            name.copy(find_data->cFileName, name.size());
+            return FAKE_FIND;
+        }
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+}
+
+BOOL __wrap_FindClose(HANDLE find_file) {
+    recording.calls.push_back("FindClose");
+    return find_file == FAKE_FIND ? TRUE : __real_FindClose(find_file);
 }
 
 BOOL __wrap_InitializeProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list,

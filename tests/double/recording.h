@@ -9,6 +9,7 @@
 #include "platform/windows_api.h"
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,17 @@ struct RecordedAttribute {
     SIZE_T size;
     WORD value;
 };
+
+// A file of the Windows machine that the double stands for.
+struct FakeFile {
+    DWORD attributes;
+    DWORD reparse_tag; // meaningful with FILE_ATTRIBUTE_REPARSE_POINT only
+    bool image;        // GetBinaryTypeW can read its image header
+};
+
+// The find data's dwReserved0 is undefined without a reparse point: the
+// double fills it with the tag of an alias, which must not be read.
+constexpr DWORD UNDEFINED_RESERVED0 = IO_REPARSE_TAG_APPEXECLINK;
 
 struct Recording {
     std::vector<std::string> calls; // service names in call order
@@ -100,6 +112,10 @@ struct Recording {
     DWORD shell_number = 0;
     // What a successful open reports in hProcess when asked to.
     HANDLE shell_process = nullptr;
+
+    // The files under C:\, by full path; what is not there does not exist.
+    // Other paths are the real ones.
+    std::map<std::u16string, FakeFile> files;
 
     // The inserts of the system text, all 99 read.
     std::vector<std::u16string> inserts;

@@ -151,8 +151,9 @@ TEST_F(WindowsDecisions, WhereTheShellRunsNoBatchFilesTheyAreOpenedAsGiven) {
 
 TEST_F(WindowsDecisions, COMIsReadyBeforeTheShellOpens) {
     run_launch(u"Z:\\doc\\x.txt", true, {});
-    EXPECT_EQ(recording.calls, (std::vector<std::string>{"GetBinaryTypeW", "CoInitializeEx",
-                                                         "ShellExecuteExW", "ExitProcess"}));
+    EXPECT_EQ(recording.calls,
+              (std::vector<std::string>{"GetBinaryTypeW", "FindFirstFileW", "CoInitializeEx",
+                                        "ShellExecuteExW", "ExitProcess"}));
     EXPECT_EQ(recording.co_init_flags, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 }
 
@@ -176,6 +177,51 @@ TEST_F(WindowsDecisions, TheShellsNumbersReadAsTheWindowsErrorsThatDescribeThem)
         EXPECT_EQ(count("ShellExecuteExW"), 3) << c.shell_number;
         EXPECT_EQ(recording.output, report_of(c.error, u"Z:\\doc\\x.odd")) << c.shell_number;
     }
+}
+
+// An app execution alias: a reparse point with the tag that lets
+// CreateProcessW start the package's program, whose image header cannot be
+// read. Only that tag decides; a link to a document, and a file without a
+// reparse point, whatever its undefined dwReserved0 holds, keep the shell.
+TEST_F(WindowsDecisions, AnAppExecutionAliasTakesTheDirectRoute) {
+    const char16_t *alias = u"C:\\Users\\u\\AppData\\Local\\Microsoft\\WindowsApps\\winget.exe";
+    struct Case {
+        DWORD attributes;
+        DWORD reparse_tag;
+        bool direct;
+    };
+    constexpr DWORD IO_REPARSE_TAG_SYMLINK = 0xA000000C;
+    constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
+    const Case cases[] = {
+        {FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE, IO_REPARSE_TAG_APPEXECLINK, true},
+        {FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE, IO_REPARSE_TAG_SYMLINK, false},
+        {FILE_ATTRIBUTE_ARCHIVE, 0, false},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        recording.files[alias] = FakeFile{c.attributes, c.reparse_tag, false};
+        launch_settings.title = const_cast<LPWSTR>(u"My title");
+        launch_settings.creation_flags |= HIGH_PRIORITY_CLASS;
+        EXPECT_EQ(run_launch(alias, true, {u"install", u"a&b"}), 0U) << c.reparse_tag;
+        EXPECT_EQ(count("CreateProcessW"), c.direct ? 1 : 0) << c.reparse_tag;
+        EXPECT_EQ(count("ShellExecuteExW"), c.direct ? 0 : 1) << c.reparse_tag;
+        if (c.direct) {
+            EXPECT_EQ(recording.application_name, alias);
+            EXPECT_EQ(recording.command_line, std::u16string(u"\"") + alias + u"\" install a&b");
+            EXPECT_EQ(recording.title, u"My title");
+            EXPECT_EQ(recording.creation_flags, CREATE_NEW_CONSOLE | HIGH_PRIORITY_CLASS);
+        }
+    }
+}
+
+// A name the search missed is the shell's to resolve, even where a file of
+// that name is an alias.
+TEST_F(WindowsDecisions, ANameTheSearchMissedIsNeverTakenForAnAlias) {
+    recording.files[u"C:\\x"] =
+        FakeFile{FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_APPEXECLINK, false};
+    EXPECT_EQ(run_launch(u"C:\\x", false, {}), 0U);
+    EXPECT_EQ(count("CreateProcessW"), 0);
+    EXPECT_EQ(count("FindFirstFileW"), 0);
 }
 
 TEST_F(WindowsDecisions, AMachineThePlatformRefusesStartsNothing) {
