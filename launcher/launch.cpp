@@ -42,10 +42,17 @@ LPWSTR compose_command_line(const WCHAR *file) {
     return command_line;
 }
 
-// A one-entry attribute list that forces the machine of the image. A
-// platform that does not know the attribute refuses the list (Windows 10
-// has none); the launch then fails with that error rather than run the
-// image as another machine, and so it does out of memory.
+// Before Windows 11 the platform does not know the machine attribute and
+// refuses it, in the list or at the start ("not supported"). An image whose
+// own header names the machine asked for runs as that machine without it.
+bool runs_as_forced_machine_anyway() {
+    return image_header_machine(launch_settings.exec_info.lpFile) == launch_settings.machine;
+}
+
+// A one-entry attribute list that forces the machine of the image, or null
+// where the attribute is refused and the image is of that machine anyway.
+// Any other refusal fails the launch with its own error rather than run the
+// image as another machine, and so does out of memory.
 LPPROC_THREAD_ATTRIBUTE_LIST machine_attribute_list() {
     const WCHAR *file = launch_settings.exec_info.lpFile;
     auto list = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(std::malloc(ATTRIBUTE_LIST_BYTES));
@@ -53,13 +60,40 @@ LPPROC_THREAD_ATTRIBUTE_LIST machine_attribute_list() {
         fatal_string_error(ERROR_OUTOFMEMORY, file);
     }
     SIZE_T size = ATTRIBUTE_LIST_BYTES;
-    if (InitializeProcThreadAttributeList(list, 1, 0, &size) == 0 ||
-        UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_MACHINE_TYPE,
-                                  &launch_settings.machine, sizeof(launch_settings.machine),
-                                  nullptr, nullptr) == 0) {
+    if (InitializeProcThreadAttributeList(list, 1, 0, &size) == 0) {
         fatal_string_error(GetLastError(), file);
     }
+    if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_MACHINE_TYPE,
+                                  &launch_settings.machine, sizeof(launch_settings.machine),
+                                  nullptr, nullptr) == 0) {
+        DWORD refusal = GetLastError();
+        if (!runs_as_forced_machine_anyway()) {
+            fatal_string_error(refusal, file);
+        }
+        return nullptr;
+    }
     return list;
+}
+
+// The startup record with the list, or without it.
+void set_attribute_list(STARTUPINFOEXW &startup, LPPROC_THREAD_ATTRIBUTE_LIST list) {
+    startup.lpAttributeList = list;
+    startup.StartupInfo.cb = list != nullptr ? sizeof(STARTUPINFOEXW) : sizeof(STARTUPINFOW);
+    launch_settings.creation_flags =
+        list != nullptr ? launch_settings.creation_flags | EXTENDED_STARTUPINFO_PRESENT
+                        : launch_settings.creation_flags & ~EXTENDED_STARTUPINFO_PRESENT;
+}
+
+// CreateProcessW with the settings, the command line and the startup
+// record. A child that will be waited for runs nothing before the job
+// holds it.
+BOOL start_process(LPWSTR command_line, STARTUPINFOEXW &startup, bool suspended,
+                   PROCESS_INFORMATION &process) {
+    SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    DWORD creation_flags = launch_settings.creation_flags | (suspended ? CREATE_SUSPENDED : 0);
+    return CreateProcessW(exec_info.lpFile, command_line, nullptr, nullptr,
+                          launch_settings.inherit_handles, creation_flags, nullptr,
+                          exec_info.lpDirectory, &startup.StartupInfo, &process);
 }
 
 // Ends the command, before anything is launched, when an argument fails
@@ -273,12 +307,7 @@ void launch_direct() {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     HANDLE job = will_wait() ? kill_on_close_job() : nullptr;
     STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof(STARTUPINFOW);
-    if (launch_settings.machine != 0) {
-        startup.lpAttributeList = machine_attribute_list();
-        launch_settings.creation_flags |= EXTENDED_STARTUPINFO_PRESENT;
-        startup.StartupInfo.cb = sizeof(STARTUPINFOEXW);
-    }
+    set_attribute_list(startup, launch_settings.machine != 0 ? machine_attribute_list() : nullptr);
     LPWSTR command_line = compose_command_line(exec_info.lpFile);
     startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
     startup.StartupInfo.wShowWindow = static_cast<WORD>(exec_info.nShow);
@@ -287,16 +316,20 @@ void launch_direct() {
     if ((launch_settings.creation_flags & CREATE_NEW_CONSOLE) != 0) {
         startup.StartupInfo.lpTitle = launch_settings.title;
     }
-    // A child that will be waited for runs nothing before the job holds it.
-    DWORD creation_flags = launch_settings.creation_flags | (job != nullptr ? CREATE_SUSPENDED : 0);
     if (job != nullptr) {
         survive_ctrl_c_from_now();
     }
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(exec_info.lpFile, command_line, nullptr, nullptr,
-                       launch_settings.inherit_handles, creation_flags, nullptr,
-                       exec_info.lpDirectory, &startup.StartupInfo, &process) == 0) {
-        fatal_string_error(GetLastError(), exec_info.lpFile);
+    if (start_process(command_line, startup, job != nullptr, process) == 0) {
+        DWORD error = GetLastError();
+        if (startup.lpAttributeList == nullptr || error != ERROR_NOT_SUPPORTED ||
+            !runs_as_forced_machine_anyway()) {
+            fatal_string_error(error, exec_info.lpFile);
+        }
+        set_attribute_list(startup, nullptr);
+        if (start_process(command_line, startup, job != nullptr, process) == 0) {
+            fatal_string_error(GetLastError(), exec_info.lpFile);
+        }
     }
     exec_info.hProcess = process.hProcess;
     wait_or_leave(job, job != nullptr ? process.hThread : nullptr);

@@ -84,6 +84,7 @@ constexpr DWORD MAX_PATH = 260;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_OUTOFMEMORY = 14;
 constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 constexpr DWORD ERROR_BAD_ARGUMENTS = 160;
 constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr DWORD ERROR_NO_ASSOCIATION = 1155;
@@ -365,3 +366,15 @@ BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID memory);
 } // extern "C"
 
 #endif
+
+// Beyond the Windows API: one service of the command's own, implemented by
+// each build (platform/windows/, platform/posix/). C linkage, so that the
+// test double can wrap it like the others.
+extern "C" {
+
+// The IMAGE_FILE_MACHINE_* value in the header of the image `file`: on
+// Windows its PE header, on Linux its ELF header. 0 when the file cannot be
+// read or holds no image of a known machine.
+WORD image_header_machine(LPCWSTR file);
+
+} // extern "C"

@@ -154,12 +154,17 @@ BOOL __wrap_UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD f
                                       DWORD_PTR attribute, PVOID value, SIZE_T size,
                                       PVOID previous_value, PSIZE_T return_size) {
     recording.calls.push_back("UpdateProcThreadAttribute");
-    if (!recording.update_attribute_result) {
+    if (recording.machine_attribute == MachineAttribute::refused_by_list) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
     return __real_UpdateProcThreadAttribute(list, flags, attribute, value, size, previous_value,
                                             return_size);
+}
+
+WORD __wrap_image_header_machine(LPCWSTR /*file*/) {
+    recording.calls.push_back("image_header_machine");
+    return recording.image_machine;
 }
 
 BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
@@ -187,6 +192,7 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
             recording.title_without_console = true;
         }
     }
+    recording.attributes.clear();
     if (startup_info->cb == sizeof(STARTUPINFOEXW)) {
         LPPROC_THREAD_ATTRIBUTE_LIST list =
             reinterpret_cast<STARTUPINFOEXW *>(startup_info)->lpAttributeList;
@@ -198,6 +204,11 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
     }
     if (!recording.create_process_result) {
         SetLastError(recording.create_process_error);
+        return FALSE;
+    }
+    if (!recording.attributes.empty() &&
+        recording.machine_attribute == MachineAttribute::refused_at_start) {
+        SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
     *process_information = PROCESS_INFORMATION{FAKE_PROCESS, FAKE_THREAD, 1234, 1234};

@@ -44,6 +44,8 @@ struct FakeFile {
 // double fills it with the tag of an alias, which must not be read.
 constexpr DWORD UNDEFINED_RESERVED0 = IO_REPARSE_TAG_APPEXECLINK;
 
+enum class MachineAttribute { known, refused_by_list, refused_at_start };
+
 struct Recording {
     std::vector<std::string> calls; // service names in call order
 
@@ -61,9 +63,13 @@ struct Recording {
     // no console is made is one the startup record forbids.
     std::optional<std::u16string> title;
     bool title_without_console = false;
-    std::vector<RecordedAttribute> attributes;
-    // A platform that does not know the attribute refuses it.
-    BOOL update_attribute_result = TRUE;
+    std::vector<RecordedAttribute> attributes; // of the last start
+    // Whether the platform knows the machine attribute: Windows 11 does;
+    // before it, the list refuses it, or, where the list takes it, the
+    // start does, both with ERROR_NOT_SUPPORTED.
+    MachineAttribute machine_attribute = MachineAttribute::known;
+    // The machine in the image's own header; 0 where it cannot be read.
+    WORD image_machine = 0;
     BOOL create_process_result = TRUE;
     DWORD create_process_error = ERROR_SUCCESS;
 

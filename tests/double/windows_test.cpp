@@ -224,20 +224,67 @@ TEST_F(WindowsDecisions, ANameTheSearchMissedIsNeverTakenForAnAlias) {
     EXPECT_EQ(count("FindFirstFileW"), 0);
 }
 
-TEST_F(WindowsDecisions, AMachineThePlatformRefusesStartsNothing) {
-    launch_settings.exec_info.lpFile = u"Z:\\bin\\tool";
+// Before Windows 11 the machine attribute is refused. An image whose own
+// header names the machine asked for starts without it; any other gets the
+// refusal's own error, and nothing starts as another machine.
+TEST_F(WindowsDecisions, AMachineThePlatformRefusesIsKeptByTheImagesOwnHeader) {
+    struct Case {
+        MachineAttribute support;
+        WORD image_machine;
+        WORD asked;
+        bool started;
+    };
+    const Case cases[] = {
+        {MachineAttribute::refused_by_list, IMAGE_FILE_MACHINE_AMD64, IMAGE_FILE_MACHINE_AMD64,
+         true},
+        {MachineAttribute::refused_at_start, IMAGE_FILE_MACHINE_I386, IMAGE_FILE_MACHINE_I386,
+         true},
+        {MachineAttribute::refused_by_list, IMAGE_FILE_MACHINE_AMD64, IMAGE_FILE_MACHINE_ARM64,
+         false},
+        {MachineAttribute::refused_at_start, IMAGE_FILE_MACHINE_AMD64, IMAGE_FILE_MACHINE_I386,
+         false},
+        {MachineAttribute::refused_by_list, 0, IMAGE_FILE_MACHINE_AMD64, false},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        recording.machine_attribute = c.support;
+        recording.image_machine = c.image_machine;
+        launch_settings.exec_info.lpFile = u"C:\\bin\\tool.exe";
+        launch_settings.exec_info.lpParameters = parameters_block(u"");
+        launch_settings.machine = c.asked;
+        UINT code = 0;
+        try {
+            launch_direct();
+        } catch (const ProcessExit &exit) {
+            code = exit.exit_code;
+        }
+        std::string name = "case " + std::to_string(&c - cases);
+        if (c.started) {
+            EXPECT_EQ(code, 0U) << name;
+            EXPECT_EQ(recording.startup_size, sizeof(STARTUPINFOW)) << name;
+            EXPECT_EQ(recording.creation_flags, static_cast<DWORD>(CREATE_NEW_CONSOLE)) << name;
+            EXPECT_EQ(recording.calls.back(), "ExitProcess") << name;
+            EXPECT_EQ(recording.output, "") << name;
+        } else {
+            EXPECT_EQ(code, 1U) << name;
+            EXPECT_EQ(recording.output, report_of(ERROR_NOT_SUPPORTED, u"C:\\bin\\tool.exe"))
+                << name;
+        }
+    }
+}
+
+// Where the platform knows the attribute, the header is not read.
+TEST_F(WindowsDecisions, AKnownMachineAttributeNeedsNoHeader) {
+    launch_settings.exec_info.lpFile = u"C:\\bin\\tool.exe";
     launch_settings.exec_info.lpParameters = parameters_block(u"");
     launch_settings.machine = IMAGE_FILE_MACHINE_ARM64;
-    recording.update_attribute_result = FALSE;
-    UINT code = 0;
     try {
         launch_direct();
-    } catch (const ProcessExit &exit) {
-        code = exit.exit_code;
+    } catch (const ProcessExit &) {
     }
-    EXPECT_EQ(code, 1U);
-    EXPECT_EQ(count("CreateProcessW"), 0);
-    EXPECT_EQ(recording.output, report_of(ERROR_NOT_SUPPORTED, u"Z:\\bin\\tool"));
+    EXPECT_EQ(count("image_header_machine"), 0);
+    ASSERT_EQ(recording.attributes.size(), 1U);
+    EXPECT_EQ(recording.attributes[0].value, IMAGE_FILE_MACHINE_ARM64);
 }
 
 // A system text may name inserts up to %99: every one can be read, the

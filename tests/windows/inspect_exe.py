@@ -64,7 +64,9 @@ REQUIRED_IMPORTS = {
         "GetTickCount GetCurrentProcessId GetCurrentThreadId GetProcessHeap HeapAlloc "
         "HeapReAlloc HeapFree IsBadStringPtrW "
         # The command's own split of its command line; the interpreter's folder.
-        "GetCommandLineW GetSystemDirectoryW"
+        "GetCommandLineW GetSystemDirectoryW "
+        # An image's own machine, for /machine where the attribute is refused.
+        "ReadFile"
     ).split(),
     "user32.dll": ["LoadStringW"],
     "shell32.dll": ["ShellExecuteExW"],
