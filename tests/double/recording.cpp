@@ -4,6 +4,8 @@
 #include "platform/posix/processes.h"
 #include "platform/wide_text.h"
 
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +26,10 @@ const HANDLE FAKE_FIND = &find_object;
 const HANDLE FAKE_PROCESS = &process_object;
 const HANDLE FAKE_THREAD = &thread_object;
 const HANDLE FAKE_JOB = &job_object;
+
+std::u16string app_paths_key(const std::u16string &name) {
+    return u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + name;
+}
 
 LPWSTR parameters_block(const char16_t *text) {
     return wide_duplicate(text);
@@ -72,6 +78,14 @@ bool matches(std::u16string_view pattern, std::u16string_view path) {
                                    path.find(u'\\', pattern.size()) == std::u16string_view::npos);
     }
     return path == pattern;
+}
+
+std::u16string lower_case(std::u16string_view text) {
+    std::u16string lower(text);
+    for (char16_t &unit : lower) {
+        unit = ascii_lower(unit);
+    }
+    return lower;
 }
 
 void note_launch() {
@@ -245,6 +259,72 @@ HRESULT __wrap_CoInitializeEx(LPVOID /*reserved*/, DWORD co_init) {
     recording.calls.push_back("CoInitializeEx");
     recording.co_init_flags = co_init;
     return S_OK;
+}
+
+UINT __wrap_GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
+    recording.calls.push_back("GetWindowsDirectoryW");
+    const std::u16string directory = u"C:\\Windows";
+    if (buffer == nullptr || size <= directory.size()) {
+        return static_cast<UINT>(directory.size() + 1);
+    }
+    directory.copy(buffer, directory.size());
+    buffer[directory.size()] = 0;
+    return static_cast<UINT>(directory.size());
+}
+
+DWORD __real_GetFileAttributesW(LPCWSTR file_name);
+
+DWORD __wrap_GetFileAttributesW(LPCWSTR file_name) {
+    recording.calls.push_back("GetFileAttributesW");
+    if (!is_fake_path(file_name)) {
+        return __real_GetFileAttributesW(file_name);
+    }
+    auto file = recording.files.find(file_name);
+    if (file == recording.files.end()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return file->second.attributes;
+}
+
+// The default value of a key, as RegGetValueW reads it: the flags restrict
+// the types; with RRF_NOEXPAND the text comes as written; the size is in
+// bytes with the NUL, and a buffer too small for it gets nothing.
+LONG __wrap_RegGetValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value, DWORD flags, LPDWORD type,
+                         PVOID data, LPDWORD data_size) {
+    recording.calls.push_back("RegGetValueW");
+    if (value != nullptr || (flags & RRF_NOEXPAND) == 0) {
+        ADD_FAILURE() << "only default values, as written, are modelled";
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    }
+    const auto &keys =
+        key == HKEY_CURRENT_USER ? recording.current_user_keys : recording.machine_keys;
+    auto found = std::find_if(keys.begin(), keys.end(), [&](const auto &entry) {
+        return equals_ignoring_ascii_case(entry.first, lower_case(sub_key));
+    });
+    if (found == keys.end()) {
+        return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    }
+    const Recording::RegistryValue &stored = found->second;
+    DWORD allowed = stored.type == REG_SZ ? RRF_RT_REG_SZ : RRF_RT_REG_EXPAND_SZ;
+    if ((flags & allowed) == 0) {
+        return ERROR_UNSUPPORTED_TYPE;
+    }
+    if (type != nullptr) {
+        *type = stored.type;
+    }
+    auto bytes = static_cast<DWORD>((stored.text.size() + 1) * sizeof(WCHAR));
+    DWORD room = *data_size;
+    *data_size = bytes;
+    if (data == nullptr) {
+        return static_cast<LONG>(ERROR_SUCCESS);
+    }
+    if (room < bytes) {
+        return ERROR_MORE_DATA;
+    }
+    std::char_traits<WCHAR>::copy(static_cast<WCHAR *>(data), stored.text.c_str(),
+                                  stored.text.size() + 1);
+    return static_cast<LONG>(ERROR_SUCCESS);
 }
 
 UINT __wrap_GetSystemDirectoryW(LPWSTR buffer, UINT size) {

@@ -44,6 +44,14 @@ struct FakeFile {
 // double fills it with the tag of an alias, which must not be read.
 constexpr DWORD UNDEFINED_RESERVED0 = IO_REPARSE_TAG_APPEXECLINK;
 
+constexpr DWORD REG_SZ = 1;
+constexpr DWORD REG_EXPAND_SZ = 2;
+constexpr LONG ERROR_MORE_DATA = 234;
+constexpr LONG ERROR_UNSUPPORTED_TYPE = 1630;
+
+// The key of a program's App Paths registration.
+std::u16string app_paths_key(const std::u16string &name);
+
 enum class MachineAttribute { known, refused_by_list, refused_at_start };
 
 struct Recording {
@@ -122,6 +130,16 @@ struct Recording {
     // The files under C:\, by full path; what is not there does not exist.
     // Other paths are the real ones.
     std::map<std::u16string, FakeFile> files;
+
+    // The registry: the default values of keys under the current user's
+    // and the machine's root, by key name, which the registry compares
+    // without case.
+    struct RegistryValue {
+        DWORD type; // REG_SZ or REG_EXPAND_SZ
+        std::u16string text;
+    };
+    std::map<std::u16string, RegistryValue> current_user_keys;
+    std::map<std::u16string, RegistryValue> machine_keys;
 
     // The inserts of the system text, all 99 read.
     std::vector<std::u16string> inserts;

@@ -130,6 +130,82 @@ TEST_F(WindowsDecisions, ArgumentsABatchFileMayReadOtherwiseAreRefused) {
     }
 }
 
+// A name the search missed that the shell runs through App Paths: the
+// arguments are restricted only when the registered program is a batch
+// file, the interpreter, a shortcut, or cannot be known.
+TEST_F(WindowsDecisions, ARegisteredApplicationKeepsItsArguments) {
+    const Recording::RegistryValue EDGE{
+        REG_SZ, u"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe"};
+    struct Case {
+        const char16_t *name;
+        std::vector<std::pair<bool, std::pair<std::u16string, Recording::RegistryValue>>> keys;
+        const char16_t *file_first; // a file the shell finds before App Paths
+        bool kept;
+    };
+    auto user = [](std::u16string key, Recording::RegistryValue value) {
+        return std::make_pair(true, std::make_pair(app_paths_key(key), value));
+    };
+    auto machine = [](std::u16string key, Recording::RegistryValue value) {
+        return std::make_pair(false, std::make_pair(app_paths_key(key), value));
+    };
+    const Case cases[] = {
+        {u"msedge", {machine(u"msedge.exe", EDGE)}, nullptr, true},
+        {u"MSEdge.EXE", {machine(u"msedge.exe", EDGE)}, nullptr, true},
+        {u"chrome",
+         {user(u"chrome.exe",
+               {REG_EXPAND_SZ, u"\"%ProgramFiles%\\Google\\Chrome\\Application\\chrome.exe\""})},
+         nullptr,
+         true},
+        {u"winword",
+         {machine(u"WINWORD.EXE", {REG_SZ, u"C:\\Office\\WINWORD.EXE"})},
+         nullptr,
+         true},
+        // The current user's registration comes first.
+        {u"app",
+         {user(u"app.exe", {REG_SZ, u"C:\\x\\app.bat"}),
+          machine(u"app.exe", {REG_SZ, u"C:\\x\\app.exe"})},
+         nullptr,
+         false},
+        {u"tool", {machine(u"tool.exe", {REG_SZ, u"C:\\tools\\tool.CMD. "})}, nullptr, false},
+        {u"shell",
+         {machine(u"shell.exe", {REG_SZ, u"C:\\Windows\\system32\\cmd.exe"})},
+         nullptr,
+         false},
+        {u"link", {machine(u"link.exe", {REG_SZ, u"C:\\x\\link.lnk"})}, nullptr, false},
+        {u"vague", {machine(u"vague.exe", {REG_EXPAND_SZ, u"C:\\x\\%APP%"})}, nullptr, false},
+        {u"long",
+         {machine(u"long.exe", {REG_SZ, std::u16string(2000, u'x') + u".exe"})},
+         nullptr,
+         false},
+        {u"msedge", {machine(u"msedge.exe", EDGE)}, u"C:\\Windows\\msedge.lnk", false},
+        {u"msedge", {machine(u"msedge.exe", EDGE)}, u"C:\\Windows\\system32\\msedge.bat", false},
+        {u"unregistered", {machine(u"msedge.exe", EDGE)}, nullptr, false},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        for (const auto &[for_user, key] : c.keys) {
+            (for_user ? recording.current_user_keys : recording.machine_keys).insert(key);
+        }
+        if (c.file_first != nullptr) {
+            recording.files[c.file_first] = FakeFile{FILE_ATTRIBUTE_NORMAL, 0, false};
+        }
+        std::string name = "case " + std::to_string(&c - cases);
+        UINT code =
+            run_launch(c.name, false, {u"https://example.com/?a=1&b=2", u"Smith & Co.docx"});
+        if (c.kept) {
+            EXPECT_EQ(code, 0U) << name;
+            ASSERT_EQ(recording.shell_files, std::vector<std::u16string>{c.name}) << name;
+            EXPECT_EQ(recording.shell_parameters[0],
+                      u"https://example.com/?a=1&b=2 \"Smith & Co.docx\"")
+                << name;
+        } else {
+            EXPECT_EQ(code, 1U) << name;
+            EXPECT_EQ(count("ShellExecuteExW"), 0) << name;
+            EXPECT_EQ(recording.output, report_of(ERROR_BAD_ARGUMENTS, c.name)) << name;
+        }
+    }
+}
+
 // The retry hands the shell names that nothing has looked at.
 TEST_F(WindowsDecisions, ARetryCandidateThatIsABatchFileGetsOnlyPlainArguments) {
     setenv("PATHEXT", ".COM;.BAT", 1);

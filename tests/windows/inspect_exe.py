@@ -39,6 +39,7 @@ STRINGS_PER_BLOCK = 16
 SYSTEM_LIBRARIES = (
     "kernel32.dll",
     "user32.dll",
+    "advapi32.dll",
     "shell32.dll",
     "ole32.dll",
     "ntdll.dll",
@@ -66,9 +67,13 @@ REQUIRED_IMPORTS = {
         # The command's own split of its command line; the interpreter's folder.
         "GetCommandLineW GetSystemDirectoryW "
         # An image's own machine, for /machine where the attribute is refused.
-        "ReadFile"
+        "ReadFile "
+        # The folders the shell looks in before its registered applications.
+        "GetWindowsDirectoryW"
     ).split(),
     "user32.dll": ["LoadStringW"],
+    # The shell's registered applications (App Paths).
+    "advapi32.dll": ["RegGetValueW"],
     "shell32.dll": ["ShellExecuteExW"],
     "ole32.dll": ["CoInitializeEx"],
 }
