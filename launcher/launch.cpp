@@ -259,12 +259,17 @@ HANDLE kill_on_close_job() {
 
 // The shell's handler runs before the command sees it. One that handed the
 // document to a running instance may have ended already, and an ended
-// process cannot be assigned: the wait then ends at once with its code.
-// One that runs behind a handle without the rights is waited for without
-// the job, since ending the user's application is worse than a wait that
-// does not guard it.
-void wait_without_job(DWORD error) {
+// process cannot be assigned; nor can one behind a handle without the
+// rights. Both are refused with access denied, and both are waited for
+// without the job: an ended one ends the wait at once with its code, and
+// ending the user's application is worse than a wait that does not guard
+// it. Any other refusal ends the handler as on the direct route, unless it
+// cannot be ended: then it runs, and the open has not failed.
+void wait_without_job_or_refuse(DWORD error) {
     HANDLE process = launch_settings.exec_info.hProcess;
+    if (error != ERROR_ACCESS_DENIED && TerminateProcess(process, 1) != 0) {
+        fatal_string_error(error, launch_settings.exec_info.lpFile);
+    }
     if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0 &&
         trace_class_enabled(trace_channel_tovik, TRACE_WARN)) {
         trace_log(TRACE_WARN, &trace_channel_tovik, "wait_or_leave",
@@ -392,7 +397,7 @@ void wait_or_leave(HANDLE job, HANDLE suspended_thread) {
         if (suspended_thread != nullptr) {
             refuse_unguarded(error);
         }
-        wait_without_job(error);
+        wait_without_job_or_refuse(error);
     }
     if (suspended_thread != nullptr && ResumeThread(suspended_thread) == RESUME_FAILED) {
         refuse_unguarded(GetLastError());

@@ -239,7 +239,7 @@ DWORD __wrap_ResumeThread(HANDLE thread) {
 BOOL __wrap_TerminateProcess(HANDLE process, UINT /*exit_code*/) {
     recording.calls.push_back("TerminateProcess");
     recording.terminated_process = process;
-    return TRUE;
+    return recording.terminate_result;
 }
 
 BOOL __wrap_ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {

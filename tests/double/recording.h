@@ -92,6 +92,7 @@ struct Recording {
     DWORD resume_result = 1;
     DWORD resume_error = ERROR_SUCCESS;
     HANDLE terminated_process = nullptr;
+    BOOL terminate_result = TRUE;
 
     // Console control, as the system keeps it: the ignore flag, which a
     // child inherits, and the routines, which it does not. At each launch,

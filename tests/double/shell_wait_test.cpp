@@ -87,6 +87,27 @@ TEST_F(ShellWait, ARunningHandlerTheJobCannotTakeIsWaitedForWithAWarning) {
         << warnings;
 }
 
+// Other refusals end the handler as the direct route ends its child, but a
+// handler that cannot be ended runs: the open has not failed.
+TEST_F(ShellWait, AnotherRefusalEndsTheHandlerUnlessItCannotBeEnded) {
+    recording.assign_result = FALSE;
+    recording.job_error = ERROR_TOO_MANY_OPEN_FILES;
+    open_and_wait();
+    EXPECT_EQ(exit_code, 1U);
+    EXPECT_EQ(recording.terminated_process, FAKE_PROCESS);
+    EXPECT_NE(recording.output.find("ShellExecuteEx failed: Too many files are open"),
+              std::string::npos);
+
+    SetUp();
+    recording.assign_result = FALSE;
+    recording.job_error = ERROR_TOO_MANY_OPEN_FILES;
+    recording.terminate_result = FALSE;
+    std::string warnings = standard_error_of(open_and_wait);
+    EXPECT_EQ(exit_code, 7U);
+    EXPECT_EQ(recording.output, "");
+    EXPECT_NE(warnings.find("(error 4): waiting without it"), std::string::npos) << warnings;
+}
+
 TEST_F(ShellWait, TheOpenIsMadeWhereCtrlCCannotEndTheCommand) {
     open_and_wait();
     EXPECT_EQ(exit_code, 7U);
