@@ -88,6 +88,17 @@ std::u16string lower_case(std::u16string_view text) {
     return lower;
 }
 
+// A folder as the folder services give it: the size it needs with its
+// NUL when the buffer is too small, else its length.
+UINT copy_folder(std::u16string_view folder, LPWSTR buffer, UINT size) {
+    if (buffer == nullptr || size <= folder.size()) {
+        return static_cast<UINT>(folder.size() + 1);
+    }
+    folder.copy(buffer, folder.size());
+    buffer[folder.size()] = 0;
+    return static_cast<UINT>(folder.size());
+}
+
 void note_launch() {
     recording.survives_ctrl_c_at_launch = survives_ctrl_c();
     recording.child_inherits_ctrl_c_ignore = recording.ctrl_c_ignored;
@@ -263,13 +274,7 @@ HRESULT __wrap_CoInitializeEx(LPVOID /*reserved*/, DWORD co_init) {
 
 UINT __wrap_GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
     recording.calls.push_back("GetWindowsDirectoryW");
-    const std::u16string directory = u"C:\\Windows";
-    if (buffer == nullptr || size <= directory.size()) {
-        return static_cast<UINT>(directory.size() + 1);
-    }
-    directory.copy(buffer, directory.size());
-    buffer[directory.size()] = 0;
-    return static_cast<UINT>(directory.size());
+    return copy_folder(u"C:\\Windows", buffer, size);
 }
 
 DWORD __real_GetFileAttributesW(LPCWSTR file_name);
@@ -329,13 +334,7 @@ LONG __wrap_RegGetValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value, DWORD flags, 
 
 UINT __wrap_GetSystemDirectoryW(LPWSTR buffer, UINT size) {
     recording.calls.push_back("GetSystemDirectoryW");
-    const std::u16string directory = u"C:\\Windows\\system32";
-    if (buffer == nullptr || size <= directory.size()) {
-        return static_cast<UINT>(directory.size() + 1);
-    }
-    directory.copy(buffer, directory.size());
-    buffer[directory.size()] = 0;
-    return static_cast<UINT>(directory.size());
+    return copy_folder(u"C:\\Windows\\system32", buffer, size);
 }
 
 // Reads every insert that a system text may name, so that a shorter array
