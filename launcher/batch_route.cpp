@@ -1,5 +1,7 @@
 #include "launcher/batch_route.h"
 
+#include "launcher/app_paths.h"
+
 bool interpreter_runs_batch_files = TOVIK_INTERPRETER_RUNS_BATCH_FILES != 0;
 
 namespace {
@@ -15,6 +17,29 @@ bool has_suffix(const WCHAR *file, WideView lower_case_suffix) {
                                       lower_case_suffix);
 }
 
+// The last component of a registered program, without the quotes that may
+// enclose the whole.
+WideView file_name_of(WideView program) {
+    if (!program.empty() && program.front() == WCHAR('"')) {
+        program.remove_prefix(1);
+        program = program.substr(0, program.find(WCHAR('"')));
+    }
+    std::size_t separator = program.find_last_of(WIDE_LITERAL("\\/"));
+    return separator == WideView::npos ? program : program.substr(separator + 1);
+}
+
+// A registered program that takes its arguments as they are: not a batch
+// file, not the interpreter (which would read them as a command line), not
+// a shortcut (what it starts is recorded inside it), and named without a
+// variable left to expand.
+bool takes_arguments_as_given(const WCHAR *program) {
+    WideString name(file_name_of(program));
+    return !name.empty() && name.find(WCHAR('%')) == WideString::npos &&
+           !is_batch_file(name.c_str()) && !has_suffix(name.c_str(), WIDE_LITERAL(".lnk")) &&
+           !equals_ignoring_ascii_case(name, WIDE_LITERAL("cmd.exe")) &&
+           !equals_ignoring_ascii_case(name, WIDE_LITERAL("cmd"));
+}
+
 // The system's classes of .bat and .cmd files.
 bool is_batch_class(const WCHAR *class_name) {
     return equals_ignoring_ascii_case(class_name, WIDE_LITERAL("batfile")) ||
@@ -28,17 +53,25 @@ bool is_batch_file(const WCHAR *file) {
 }
 
 // - a class decides what runs, whatever the file;
-// - a name that the search missed is resolved by the shell, which may find
-//   a batch file; what a shortcut starts is recorded inside it, which the
-//   command does not read: both cannot be known;
+// - what a shortcut starts is recorded inside it, which the command does
+//   not read: it cannot be known;
+// - a name that the search missed is resolved by the shell: a registered
+//   program that takes its arguments as given is known, anything else may
+//   be a batch file;
 // - a batch file that was found is started by the command itself.
 BatchHandling batch_handling(const WCHAR *file, bool file_found, const WCHAR *class_name) {
     if (class_name != nullptr) {
         return is_batch_class(class_name) ? BatchHandling::plain_arguments_only
                                           : BatchHandling::none;
     }
-    if (!file_found || has_suffix(file, WIDE_LITERAL(".lnk"))) {
+    if (has_suffix(file, WIDE_LITERAL(".lnk"))) {
         return BatchHandling::plain_arguments_only;
+    }
+    if (!file_found) {
+        const WCHAR *program = registered_program(file);
+        return program != nullptr && takes_arguments_as_given(program)
+                   ? BatchHandling::none
+                   : BatchHandling::plain_arguments_only;
     }
     return is_batch_file(file) ? BatchHandling::interpreter : BatchHandling::none;
 }

@@ -26,8 +26,9 @@ enum class BatchHandling {
 bool is_batch_file(const WCHAR *file);
 
 // How to pass arguments to `file`: `file_found` tells that it is the file
-// itself, not a name that the shell resolves; `class_name` is the class it
-// is opened with, or null.
+// itself, not a name that the shell resolves (through its App Paths
+// registrations, which are read then); `class_name` is the class it is
+// opened with, or null.
 BatchHandling batch_handling(const WCHAR *file, bool file_found, const WCHAR *class_name);
 
 // No double quote, '%', '^', '&', '|', '<', '>', '!', CR or LF: read the

@@ -7,6 +7,7 @@
 #include "messages/messages.h"
 #include "platform/shell_errors.h"
 #include "platform/wide_text.h"
+#include "trace/trace.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -41,10 +42,17 @@ LPWSTR compose_command_line(const WCHAR *file) {
     return command_line;
 }
 
-// A one-entry attribute list that forces the machine of the image. A
-// platform that does not know the attribute refuses the list (Windows 10
-// has none); the launch then fails with that error rather than run the
-// image as another machine, and so it does out of memory.
+// Before Windows 11 the platform does not know the machine attribute and
+// refuses it, in the list or at the start ("not supported"). An image whose
+// own header names the machine asked for runs as that machine without it.
+bool runs_as_forced_machine_anyway() {
+    return image_header_machine(launch_settings.exec_info.lpFile) == launch_settings.machine;
+}
+
+// A one-entry attribute list that forces the machine of the image, or null
+// where the attribute is refused and the image is of that machine anyway.
+// Any other refusal fails the launch with its own error rather than run the
+// image as another machine, and so does out of memory.
 LPPROC_THREAD_ATTRIBUTE_LIST machine_attribute_list() {
     const WCHAR *file = launch_settings.exec_info.lpFile;
     auto list = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(std::malloc(ATTRIBUTE_LIST_BYTES));
@@ -52,13 +60,40 @@ LPPROC_THREAD_ATTRIBUTE_LIST machine_attribute_list() {
         fatal_string_error(ERROR_OUTOFMEMORY, file);
     }
     SIZE_T size = ATTRIBUTE_LIST_BYTES;
-    if (InitializeProcThreadAttributeList(list, 1, 0, &size) == 0 ||
-        UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_MACHINE_TYPE,
-                                  &launch_settings.machine, sizeof(launch_settings.machine),
-                                  nullptr, nullptr) == 0) {
+    if (InitializeProcThreadAttributeList(list, 1, 0, &size) == 0) {
         fatal_string_error(GetLastError(), file);
     }
+    if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_MACHINE_TYPE,
+                                  &launch_settings.machine, sizeof(launch_settings.machine),
+                                  nullptr, nullptr) == 0) {
+        DWORD refusal = GetLastError();
+        if (!runs_as_forced_machine_anyway()) {
+            fatal_string_error(refusal, file);
+        }
+        return nullptr;
+    }
     return list;
+}
+
+// The startup record with the list, or without it.
+void set_attribute_list(STARTUPINFOEXW &startup, LPPROC_THREAD_ATTRIBUTE_LIST list) {
+    startup.lpAttributeList = list;
+    startup.StartupInfo.cb = list != nullptr ? sizeof(STARTUPINFOEXW) : sizeof(STARTUPINFOW);
+    launch_settings.creation_flags =
+        list != nullptr ? launch_settings.creation_flags | EXTENDED_STARTUPINFO_PRESENT
+                        : launch_settings.creation_flags & ~EXTENDED_STARTUPINFO_PRESENT;
+}
+
+// CreateProcessW with the settings, the command line and the startup
+// record. A child that will be waited for runs nothing before the job
+// holds it.
+BOOL start_process(LPWSTR command_line, STARTUPINFOEXW &startup, bool suspended,
+                   PROCESS_INFORMATION &process) {
+    SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    DWORD creation_flags = launch_settings.creation_flags | (suspended ? CREATE_SUSPENDED : 0);
+    return CreateProcessW(exec_info.lpFile, command_line, nullptr, nullptr,
+                          launch_settings.inherit_handles, creation_flags, nullptr,
+                          exec_info.lpDirectory, &startup.StartupInfo, &process);
 }
 
 // Ends the command, before anything is launched, when an argument fails
@@ -182,6 +217,20 @@ bool will_wait() {
     return launch_settings.wait != FALSE;
 }
 
+// Ctrl+C does not end the command; other events keep their effect.
+BOOL WINAPI survive_ctrl_c(DWORD control_type) {
+    return control_type == CTRL_C_EVENT ? TRUE : FALSE;
+}
+
+// Right before a launch that will be waited for: a Ctrl+C between the start
+// and the wait would end the command and leave its child behind, suspended.
+// A routine, unlike the ignore flag, is not inherited by the child. Without
+// it the command is only open to that window, so its result is not
+// examined.
+void survive_ctrl_c_from_now() {
+    SetConsoleCtrlHandler(survive_ctrl_c, TRUE);
+}
+
 // The job of a command that will wait, made before anything is launched:
 // a command that cannot guard its child launches nothing.
 HANDLE kill_on_close_job() {
@@ -200,11 +249,49 @@ HANDLE kill_on_close_job() {
     return job;
 }
 
-// A child that the job cannot hold is ended before it runs on unguarded.
-// Its end needs no check: the command ends with the message either way.
+// A child of the direct route that the job cannot hold is ended before it
+// runs on unguarded. It was never resumed, so it has run nothing, and
+// stays so even where its end fails: the launch has failed either way.
 [[noreturn]] void refuse_unguarded(DWORD error) {
     TerminateProcess(launch_settings.exec_info.hProcess, 1);
     fatal_string_error(error, launch_settings.exec_info.lpFile);
+}
+
+// The shell's handler runs before the command sees it. One that handed the
+// document to a running instance may have ended already, and an ended
+// process cannot be assigned; nor can one behind a handle without the
+// rights. Both are refused with access denied, and both are waited for
+// without the job: an ended one ends the wait at once with its code, and
+// ending the user's application is worse than a wait that does not guard
+// it. Any other refusal ends the handler as on the direct route, unless it
+// cannot be ended: then it runs, and the open has not failed.
+void wait_without_job_or_refuse(DWORD error) {
+    HANDLE process = launch_settings.exec_info.hProcess;
+    if (error != ERROR_ACCESS_DENIED && TerminateProcess(process, 1) != 0) {
+        fatal_string_error(error, launch_settings.exec_info.lpFile);
+    }
+    if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0 &&
+        trace_class_enabled(trace_channel_tovik, TRACE_WARN)) {
+        trace_log(TRACE_WARN, &trace_channel_tovik, "wait_or_leave",
+                  "the job cannot hold the process (error %u): waiting without it\n",
+                  static_cast<unsigned>(error));
+    }
+}
+
+// An app execution alias (winget, wt, python under WindowsApps) is a
+// reparse point whose image header cannot be read, so the platform's test
+// fails, yet CreateProcessW starts it; the shell would drop the title, the
+// priority, the console choice and the machine. The find data carries the
+// reparse tag where the attributes name a reparse point.
+bool is_app_execution_alias(const WCHAR *file) {
+    WIN32_FIND_DATAW find_data;
+    HANDLE found = FindFirstFileW(file, &find_data);
+    if (found == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FindClose(found);
+    return (find_data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           find_data.dwReserved0 == IO_REPARSE_TAG_APPEXECLINK;
 }
 
 } // namespace
@@ -225,23 +312,29 @@ void launch_direct() {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     HANDLE job = will_wait() ? kill_on_close_job() : nullptr;
     STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof(STARTUPINFOW);
-    if (launch_settings.machine != 0) {
-        startup.lpAttributeList = machine_attribute_list();
-        launch_settings.creation_flags |= EXTENDED_STARTUPINFO_PRESENT;
-        startup.StartupInfo.cb = sizeof(STARTUPINFOEXW);
-    }
+    set_attribute_list(startup, launch_settings.machine != 0 ? machine_attribute_list() : nullptr);
     LPWSTR command_line = compose_command_line(exec_info.lpFile);
     startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
     startup.StartupInfo.wShowWindow = static_cast<WORD>(exec_info.nShow);
-    startup.StartupInfo.lpTitle = launch_settings.title;
-    // A child that will be waited for runs nothing before the job holds it.
-    DWORD creation_flags = launch_settings.creation_flags | (job != nullptr ? CREATE_SUSPENDED : 0);
+    // A title is for the console that the start makes; where none is made
+    // the field must stay null.
+    if ((launch_settings.creation_flags & CREATE_NEW_CONSOLE) != 0) {
+        startup.StartupInfo.lpTitle = launch_settings.title;
+    }
+    if (job != nullptr) {
+        survive_ctrl_c_from_now();
+    }
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(exec_info.lpFile, command_line, nullptr, nullptr,
-                       launch_settings.inherit_handles, creation_flags, nullptr,
-                       exec_info.lpDirectory, &startup.StartupInfo, &process) == 0) {
-        fatal_string_error(GetLastError(), exec_info.lpFile);
+    if (start_process(command_line, startup, job != nullptr, process) == 0) {
+        DWORD error = GetLastError();
+        if (startup.lpAttributeList == nullptr || error != ERROR_NOT_SUPPORTED ||
+            !runs_as_forced_machine_anyway()) {
+            fatal_string_error(error, exec_info.lpFile);
+        }
+        set_attribute_list(startup, nullptr);
+        if (start_process(command_line, startup, job != nullptr, process) == 0) {
+            fatal_string_error(GetLastError(), exec_info.lpFile);
+        }
     }
     exec_info.hProcess = process.hProcess;
     wait_or_leave(job, job != nullptr ? process.hThread : nullptr);
@@ -262,10 +355,11 @@ void launch_target(WCHAR *const *arguments, bool file_found) {
             require_plain_arguments(arguments, exec_info.lpFile);
         }
     }
-    // Otherwise only the platform's own test decides the route: no suffix,
-    // no attribute.
+    // Otherwise the platform's own test decides the route, no suffix and no
+    // attribute, but for an app execution alias that the command found.
     DWORD binary_type = 0;
-    if (GetBinaryTypeW(exec_info.lpFile, &binary_type) != 0) {
+    if (GetBinaryTypeW(exec_info.lpFile, &binary_type) != 0 ||
+        (file_found && is_app_execution_alias(exec_info.lpFile))) {
         launch_direct();
     }
     launch_shell(arguments);
@@ -278,6 +372,9 @@ void launch_shell(WCHAR *const *arguments) {
     // single-threaded apartment. The result is not examined: an apartment
     // that is already there serves as well, and most opens need none.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    if (job != nullptr) {
+        survive_ctrl_c_from_now();
+    }
     if (shell_open(arguments) == 0) {
         auto shell_number =
             static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(exec_info.hInstApp) & 0xFFFFFFFF);
@@ -296,7 +393,11 @@ void wait_or_leave(HANDLE job, HANDLE suspended_thread) {
     }
     SetConsoleCtrlHandler(nullptr, TRUE);
     if (AssignProcessToJobObject(job, exec_info.hProcess) == 0) {
-        refuse_unguarded(GetLastError());
+        DWORD error = GetLastError();
+        if (suspended_thread != nullptr) {
+            refuse_unguarded(error);
+        }
+        wait_without_job_or_refuse(error);
     }
     if (suspended_thread != nullptr && ResumeThread(suspended_thread) == RESUME_FAILED) {
         refuse_unguarded(GetLastError());

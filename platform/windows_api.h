@@ -81,9 +81,13 @@ constexpr DWORD INFINITE = 0xFFFFFFFF;
 constexpr DWORD MAX_PATH = 260;
 
 // Error numbers, as the Windows system reports them.
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_OUTOFMEMORY = 14;
 constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 constexpr DWORD ERROR_BAD_ARGUMENTS = 160;
 constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr DWORD ERROR_NO_ASSOCIATION = 1155;
@@ -137,6 +141,16 @@ constexpr ULONG SEE_MASK_NO_CONSOLE = 0x00008000;
 constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
 constexpr DWORD COINIT_DISABLE_OLE1DDE = 0x4;
 
+// The registry.
+inline const HKEY HKEY_CURRENT_USER = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000001));
+inline const HKEY HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000002));
+constexpr DWORD RRF_RT_REG_SZ = 0x00000002;
+constexpr DWORD RRF_RT_REG_EXPAND_SZ = 0x00000004;
+constexpr DWORD RRF_NOEXPAND = 0x10000000;
+
+// Console control events.
+constexpr DWORD CTRL_C_EVENT = 0;
+
 // Jobs.
 constexpr DWORD JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK = 0x00001000;
 constexpr DWORD JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE = 0x00002000;
@@ -148,6 +162,8 @@ constexpr DWORD FILE_SHARE_READ = 0x00000001;
 constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
 constexpr DWORD OPEN_EXISTING = 3;
 constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400;
+constexpr DWORD IO_REPARSE_TAG_APPEXECLINK = 0x8000001B;
 
 // Text comparison.
 constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
@@ -321,6 +337,11 @@ HANDLE CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD share_mode,
 DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR file_path, DWORD length, DWORD flags);
 BOOL CloseHandle(HANDLE object);
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);
+UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);
+
+// The registry.
+LONG RegGetValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value, DWORD flags, LPDWORD type, PVOID data,
+                  LPDWORD data_size);
 
 // Text.
 int CompareStringW(LCID locale, DWORD flags, LPCWSTR string1, int count1, LPCWSTR string2,
@@ -360,3 +381,15 @@ BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID memory);
 } // extern "C"
 
 #endif
+
+// Beyond the Windows API: one service of the command's own, implemented by
+// each build (platform/windows/, platform/posix/). C linkage, so that the
+// test double can wrap it like the others.
+extern "C" {
+
+// The IMAGE_FILE_MACHINE_* value in the header of the image `file`: on
+// Windows its PE header, on Linux its ELF header. 0 when the file cannot be
+// read or holds no image of a known machine.
+WORD image_header_machine(LPCWSTR file);
+
+} // extern "C"

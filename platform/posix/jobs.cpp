@@ -1,4 +1,4 @@
-// Linux backend, jobs: job objects and Ctrl+C, and the watcher, a process of
+// Linux backend, jobs: job objects and the watcher, a process of
 // its own, that kills a kill-on-close job's processes when its last handle
 // closes, which at the latest happens when this process ends, however it
 // ends.
@@ -140,19 +140,6 @@ BOOL AssignProcessToJobObject(HANDLE job_handle, HANDLE process_handle) {
     // A child held until the job has it may execute its program now.
     int error = release_child(process->hold);
     return error == 0 ? TRUE : fail(error_of_process_start(error));
-}
-
-// The command never installs a handler of its own, only the null one that
-// ignores Ctrl+C (SIGINT), or restores its default effect.
-BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
-    if (handler != nullptr) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return FALSE;
-    }
-    struct sigaction action {};
-    action.sa_handler = add ? SIG_IGN : SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    return sigaction(SIGINT, &action, nullptr) == 0 ? TRUE : FALSE;
 }
 
 // The watcher of a kill-on-close job, a process of its own made with

@@ -260,3 +260,10 @@ UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
     static const WideString directory = windows_path_of("/usr/bin");
     return copy_to_caller(directory, buffer, size);
 }
+
+// The Windows directory holds the system directory, as C:\Windows holds
+// C:\Windows\system32: /usr, as Z:\usr.
+UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
+    static const WideString directory = windows_path_of("/usr");
+    return copy_to_caller(directory, buffer, size);
+}

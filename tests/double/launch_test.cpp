@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr DWORD CTRL_BREAK_EVENT = 1;
+
 class Launch : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -54,6 +56,18 @@ TEST_F(Launch, WithoutATitleOrParametersTheCommandLineEndsInASpace) {
     EXPECT_EQ(run_direct(), 0U);
     EXPECT_EQ(recording.command_line, u"\"Z:\\bin\\tool\" ");
     EXPECT_EQ(recording.title, std::nullopt);
+}
+
+// The startup record's title must be null where no console is made.
+TEST_F(Launch, ATitleGoesOnlyWithANewConsole) {
+    launch_settings.title = const_cast<LPWSTR>(u"My title");
+    for (DWORD flags : {DWORD{0}, DWORD{HIGH_PRIORITY_CLASS}}) {
+        recording = Recording{};
+        launch_settings.creation_flags = flags;
+        EXPECT_EQ(run_direct(), 0U);
+        EXPECT_EQ(recording.title, std::nullopt) << flags;
+        EXPECT_FALSE(recording.title_without_console) << flags;
+    }
 }
 
 TEST_F(Launch, TheShowStateBecomesWShowWindow) {
@@ -136,9 +150,9 @@ TEST_F(Launch, TheWaitStartsTheChildSuspendedAndResumesItInAKillOnCloseJob) {
     EXPECT_EQ(run_direct(), 300U);
     EXPECT_EQ(recording.calls,
               (std::vector<std::string>{
-                  "CreateJobObjectA", "SetInformationJobObject", "CreateProcessW",
-                  "SetConsoleCtrlHandler", "AssignProcessToJobObject", "ResumeThread",
-                  "WaitForSingleObject", "GetExitCodeProcess", "ExitProcess"}));
+                  "CreateJobObjectA", "SetInformationJobObject", "SetConsoleCtrlHandler",
+                  "CreateProcessW", "SetConsoleCtrlHandler", "AssignProcessToJobObject",
+                  "ResumeThread", "WaitForSingleObject", "GetExitCodeProcess", "ExitProcess"}));
     EXPECT_EQ(recording.creation_flags, CREATE_NEW_CONSOLE | CREATE_SUSPENDED);
     EXPECT_TRUE(recording.ctrl_c_ignored);
     EXPECT_EQ(recording.job_info_class, JobObjectExtendedLimitInformation);
@@ -157,6 +171,26 @@ TEST_F(Launch, TheWaitStartsTheChildSuspendedAndResumesItInAKillOnCloseJob) {
     EXPECT_EQ(launch_settings.creation_flags, static_cast<DWORD>(CREATE_NEW_CONSOLE));
 }
 
+// From the suspended start to the wait a Ctrl+C must not end the command,
+// which would leave the child suspended; the child must not inherit an
+// ignored Ctrl+C.
+TEST_F(Launch, AWaitedStartIsMadeWhereCtrlCCannotEndTheCommand) {
+    launch_settings.wait = TRUE;
+    run_direct();
+    EXPECT_EQ(recording.survives_ctrl_c_at_launch, true);
+    EXPECT_FALSE(recording.child_inherits_ctrl_c_ignore);
+    // Ctrl+Break keeps its effect.
+    ASSERT_EQ(recording.ctrl_routines.size(), 1U);
+    EXPECT_EQ(recording.ctrl_routines[0](CTRL_BREAK_EVENT), FALSE);
+}
+
+TEST_F(Launch, WithoutTheWaitCtrlCKeepsItsEffect) {
+    EXPECT_EQ(run_direct(), 0U);
+    EXPECT_EQ(recording.survives_ctrl_c_at_launch, false);
+    EXPECT_EQ(std::count(recording.calls.begin(), recording.calls.end(), "SetConsoleCtrlHandler"),
+              0);
+}
+
 TEST_F(Launch, WithoutTheWaitNothingIsSuspended) {
     EXPECT_EQ(run_direct(), 0U);
     EXPECT_EQ(recording.creation_flags, static_cast<DWORD>(CREATE_NEW_CONSOLE));
@@ -171,9 +205,9 @@ TEST_F(Launch, AJobThatCannotGuardTheChildIsARefusal) {
         void (*fail)(Recording &);
         std::vector<std::string> calls;
     };
-    const std::vector<std::string> created{"CreateJobObjectA", "SetInformationJobObject",
-                                           "CreateProcessW", "SetConsoleCtrlHandler",
-                                           "AssignProcessToJobObject"};
+    const std::vector<std::string> created{"CreateJobObjectA",      "SetInformationJobObject",
+                                           "SetConsoleCtrlHandler", "CreateProcessW",
+                                           "SetConsoleCtrlHandler", "AssignProcessToJobObject"};
     auto then = [&](std::vector<std::string> more) {
         std::vector<std::string> calls = created;
         calls.insert(calls.end(), more.begin(), more.end());

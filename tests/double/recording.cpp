@@ -4,6 +4,13 @@
 #include "platform/posix/processes.h"
 #include "platform/wide_text.h"
 
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 Recording recording;
@@ -12,19 +19,95 @@ namespace {
 int process_object;
 int thread_object;
 int job_object;
+int find_object;
+const HANDLE FAKE_FIND = &find_object;
 } // namespace
 
 const HANDLE FAKE_PROCESS = &process_object;
 const HANDLE FAKE_THREAD = &thread_object;
 const HANDLE FAKE_JOB = &job_object;
 
+std::u16string app_paths_key(const std::u16string &name) {
+    return u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + name;
+}
+
 LPWSTR parameters_block(const char16_t *text) {
     return wide_duplicate(text);
 }
 
+std::string standard_error_of(void (*run)()) {
+    std::fflush(stderr);
+    char file_name[] = "/tmp/tovik-stderr-XXXXXX";
+    int file = mkstemp(file_name);
+    int saved = dup(2);
+    dup2(file, 2);
+    run();
+    // As the command left it: nothing here writes or flushes first.
+    std::string written(65536, '\0');
+    ssize_t count = pread(file, written.data(), written.size(), 0);
+    dup2(saved, 2);
+    close(saved);
+    close(file);
+    unlink(file_name);
+    written.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    return written;
+}
+
+namespace {
+
+// A Ctrl+C goes to no routine when it is ignored; otherwise to each routine,
+// the last added first, until one returns TRUE; when none does, the
+// default routine ends the process.
+bool survives_ctrl_c() {
+    if (recording.ctrl_c_ignored) {
+        return true;
+    }
+    return std::any_of(recording.ctrl_routines.rbegin(), recording.ctrl_routines.rend(),
+                       [](PHANDLER_ROUTINE routine) { return routine(CTRL_C_EVENT) != FALSE; });
+}
+
+bool is_fake_path(const WCHAR *path) {
+    return std::u16string_view(path).starts_with(u"C:\\");
+}
+
+bool matches(std::u16string_view pattern, std::u16string_view path) {
+    if (pattern.ends_with(u".*")) {
+        pattern.remove_suffix(2);
+        return path == pattern || (path.starts_with(pattern) && path.size() > pattern.size() &&
+                                   path[pattern.size()] == u'.' &&
+                                   path.find(u'\\', pattern.size()) == std::u16string_view::npos);
+    }
+    return path == pattern;
+}
+
+std::u16string lower_case(std::u16string_view text) {
+    std::u16string lower(text);
+    for (char16_t &unit : lower) {
+        unit = ascii_lower(unit);
+    }
+    return lower;
+}
+
+// A folder as the folder services give it: the size it needs with its
+// NUL when the buffer is too small, else its length.
+UINT copy_folder(std::u16string_view folder, LPWSTR buffer, UINT size) {
+    if (buffer == nullptr || size <= folder.size()) {
+        return static_cast<UINT>(folder.size() + 1);
+    }
+    folder.copy(buffer, folder.size());
+    buffer[folder.size()] = 0;
+    return static_cast<UINT>(folder.size());
+}
+
+void note_launch() {
+    recording.survives_ctrl_c_at_launch = survives_ctrl_c();
+    recording.child_inherits_ctrl_c_ignore = recording.ctrl_c_ignored;
+}
+
+} // namespace
+
 extern "C" {
 
-BOOL __real_GetBinaryTypeW(LPCWSTR application_name, LPDWORD binary_type);
 BOOL __real_InitializeProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list,
                                               DWORD attribute_count, DWORD flags, PSIZE_T size);
 BOOL __real_UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags,
@@ -33,9 +116,57 @@ BOOL __real_UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD f
 DWORD __real_FormatMessageW(DWORD flags, LPCVOID source, DWORD message_id, DWORD language_id,
                             LPWSTR buffer, DWORD size, void *arguments);
 
+BOOL __real_GetBinaryTypeW(LPCWSTR application_name, LPDWORD binary_type);
+HANDLE __real_FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data);
+BOOL __real_FindClose(HANDLE find_file);
+
+// A file whose image header cannot be read (an app execution alias: its
+// reparse point cannot be opened as a file) is not recognised.
 BOOL __wrap_GetBinaryTypeW(LPCWSTR application_name, LPDWORD binary_type) {
     recording.calls.push_back("GetBinaryTypeW");
-    return __real_GetBinaryTypeW(application_name, binary_type);
+    if (!is_fake_path(application_name)) {
+        return __real_GetBinaryTypeW(application_name, binary_type);
+    }
+    auto file = recording.files.find(application_name);
+    if (file == recording.files.end()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    if (!file->second.image) {
+        SetLastError(file->second.attributes & FILE_ATTRIBUTE_REPARSE_POINT ? ERROR_CANT_ACCESS_FILE
+                                                                            : ERROR_BAD_EXE_FORMAT);
+        return FALSE;
+    }
+    *binary_type = SCS_64BIT_BINARY;
+    return TRUE;
+}
+
+// A name, or a name ending in ".*", which also matches the name without
+// any suffix.
+HANDLE __wrap_FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
+    recording.calls.push_back("FindFirstFileW");
+    if (!is_fake_path(file_name)) {
+        return __real_FindFirstFileW(file_name, find_data);
+    }
+    for (const auto &[path, file] : recording.files) {
+        if (matches(file_name, path)) {
+            *find_data = WIN32_FIND_DATAW{};
+            find_data->dwFileAttributes = file.attributes;
+            find_data->dwReserved0 = (file.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+                                         ? file.reparse_tag
+                                         : UNDEFINED_RESERVED0;
+            std::u16string name = path.substr(path.rfind(u'\\') + 1);
+            name.copy(find_data->cFileName, name.size());
+            return FAKE_FIND;
+        }
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+}
+
+BOOL __wrap_FindClose(HANDLE find_file) {
+    recording.calls.push_back("FindClose");
+    return find_file == FAKE_FIND ? TRUE : __real_FindClose(find_file);
 }
 
 BOOL __wrap_InitializeProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list,
@@ -48,12 +179,17 @@ BOOL __wrap_UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD f
                                       DWORD_PTR attribute, PVOID value, SIZE_T size,
                                       PVOID previous_value, PSIZE_T return_size) {
     recording.calls.push_back("UpdateProcThreadAttribute");
-    if (!recording.update_attribute_result) {
+    if (recording.machine_attribute == MachineAttribute::refused_by_list) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
     return __real_UpdateProcThreadAttribute(list, flags, attribute, value, size, previous_value,
                                             return_size);
+}
+
+WORD __wrap_image_header_machine(LPCWSTR /*file*/) {
+    recording.calls.push_back("image_header_machine");
+    return recording.image_machine;
 }
 
 BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
@@ -62,6 +198,7 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
                            DWORD creation_flags, LPVOID environment, LPCWSTR current_directory,
                            LPSTARTUPINFOW startup_info, LPPROCESS_INFORMATION process_information) {
     recording.calls.push_back("CreateProcessW");
+    note_launch();
     recording.application_name = application_name;
     recording.command_line = command_line;
     recording.inherit_handles = inherit_handles;
@@ -74,8 +211,13 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
     recording.startup_flags = startup_info->dwFlags;
     recording.show_window = startup_info->wShowWindow;
     if (startup_info->lpTitle != nullptr) {
-        recording.title = startup_info->lpTitle;
+        if ((creation_flags & CREATE_NEW_CONSOLE) != 0) {
+            recording.title = startup_info->lpTitle;
+        } else {
+            recording.title_without_console = true;
+        }
     }
+    recording.attributes.clear();
     if (startup_info->cb == sizeof(STARTUPINFOEXW)) {
         LPPROC_THREAD_ATTRIBUTE_LIST list =
             reinterpret_cast<STARTUPINFOEXW *>(startup_info)->lpAttributeList;
@@ -87,6 +229,11 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
     }
     if (!recording.create_process_result) {
         SetLastError(recording.create_process_error);
+        return FALSE;
+    }
+    if (!recording.attributes.empty() &&
+        recording.machine_attribute == MachineAttribute::refused_at_start) {
+        SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
     *process_information = PROCESS_INFORMATION{FAKE_PROCESS, FAKE_THREAD, 1234, 1234};
@@ -103,15 +250,19 @@ DWORD __wrap_ResumeThread(HANDLE thread) {
 BOOL __wrap_TerminateProcess(HANDLE process, UINT /*exit_code*/) {
     recording.calls.push_back("TerminateProcess");
     recording.terminated_process = process;
-    return TRUE;
+    return recording.terminate_result;
 }
 
 BOOL __wrap_ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {
     recording.calls.push_back("ShellExecuteExW");
+    note_launch();
     recording.shell_files.push_back(exec_info->lpFile);
     recording.shell_parameters.push_back(exec_info->lpParameters);
     exec_info->hInstApp = reinterpret_cast<HINSTANCE>(
         static_cast<ULONG_PTR>(recording.shell_result ? 42 : recording.shell_number));
+    if (recording.shell_result && (exec_info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0) {
+        exec_info->hProcess = recording.shell_process;
+    }
     return recording.shell_result;
 }
 
@@ -121,15 +272,69 @@ HRESULT __wrap_CoInitializeEx(LPVOID /*reserved*/, DWORD co_init) {
     return S_OK;
 }
 
+UINT __wrap_GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
+    recording.calls.push_back("GetWindowsDirectoryW");
+    return copy_folder(u"C:\\Windows", buffer, size);
+}
+
+DWORD __real_GetFileAttributesW(LPCWSTR file_name);
+
+DWORD __wrap_GetFileAttributesW(LPCWSTR file_name) {
+    recording.calls.push_back("GetFileAttributesW");
+    if (!is_fake_path(file_name)) {
+        return __real_GetFileAttributesW(file_name);
+    }
+    auto file = recording.files.find(file_name);
+    if (file == recording.files.end()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return file->second.attributes;
+}
+
+// The default value of a key, as RegGetValueW reads it: the flags restrict
+// the types; with RRF_NOEXPAND the text comes as written; the size is in
+// bytes with the NUL, and a buffer too small for it gets nothing.
+LONG __wrap_RegGetValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value, DWORD flags, LPDWORD type,
+                         PVOID data, LPDWORD data_size) {
+    recording.calls.push_back("RegGetValueW");
+    if (value != nullptr || (flags & RRF_NOEXPAND) == 0) {
+        ADD_FAILURE() << "only default values, as written, are modelled";
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    }
+    const auto &keys =
+        key == HKEY_CURRENT_USER ? recording.current_user_keys : recording.machine_keys;
+    auto found = std::find_if(keys.begin(), keys.end(), [&](const auto &entry) {
+        return equals_ignoring_ascii_case(entry.first, lower_case(sub_key));
+    });
+    if (found == keys.end()) {
+        return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    }
+    const Recording::RegistryValue &stored = found->second;
+    DWORD allowed = stored.type == REG_SZ ? RRF_RT_REG_SZ : RRF_RT_REG_EXPAND_SZ;
+    if ((flags & allowed) == 0) {
+        return ERROR_UNSUPPORTED_TYPE;
+    }
+    if (type != nullptr) {
+        *type = stored.type;
+    }
+    auto bytes = static_cast<DWORD>((stored.text.size() + 1) * sizeof(WCHAR));
+    DWORD room = *data_size;
+    *data_size = bytes;
+    if (data == nullptr) {
+        return static_cast<LONG>(ERROR_SUCCESS);
+    }
+    if (room < bytes) {
+        return ERROR_MORE_DATA;
+    }
+    std::char_traits<WCHAR>::copy(static_cast<WCHAR *>(data), stored.text.c_str(),
+                                  stored.text.size() + 1);
+    return static_cast<LONG>(ERROR_SUCCESS);
+}
+
 UINT __wrap_GetSystemDirectoryW(LPWSTR buffer, UINT size) {
     recording.calls.push_back("GetSystemDirectoryW");
-    const std::u16string directory = u"C:\\Windows\\system32";
-    if (buffer == nullptr || size <= directory.size()) {
-        return static_cast<UINT>(directory.size() + 1);
-    }
-    directory.copy(buffer, directory.size());
-    buffer[directory.size()] = 0;
-    return static_cast<UINT>(directory.size());
+    return copy_folder(u"C:\\Windows\\system32", buffer, size);
 }
 
 // Reads every insert that a system text may name, so that a shorter array
@@ -149,7 +354,14 @@ DWORD __wrap_FormatMessageW(DWORD flags, LPCVOID source, DWORD message_id, DWORD
 
 BOOL __wrap_SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
     recording.calls.push_back("SetConsoleCtrlHandler");
-    recording.ctrl_c_ignored = handler == nullptr && add;
+    std::vector<PHANDLER_ROUTINE> &routines = recording.ctrl_routines;
+    if (handler == nullptr) {
+        recording.ctrl_c_ignored = add != FALSE;
+    } else if (add != FALSE) {
+        routines.push_back(handler);
+    } else {
+        routines.erase(std::find(routines.begin(), routines.end(), handler));
+    }
     return TRUE;
 }
 
@@ -170,19 +382,26 @@ BOOL __wrap_SetInformationJobObject(HANDLE /*job*/, JOBOBJECTINFOCLASS info_clas
     return recording.set_information_result;
 }
 
+// An ended process is refused with access denied: observed behaviour, which
+// the service's page does not describe.
 BOOL __wrap_AssignProcessToJobObject(HANDLE job, HANDLE process) {
     recording.calls.push_back("AssignProcessToJobObject");
     recording.assigned_job = job;
     recording.assigned_process = process;
+    if (recording.child_ended) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     SetLastError(recording.job_error);
     return recording.assign_result;
 }
 
+// A wait without time ends when the child does.
 DWORD __wrap_WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     recording.calls.push_back("WaitForSingleObject");
     recording.waited_handle = handle;
     recording.waited_ms = milliseconds;
-    return WAIT_OBJECT_0;
+    return milliseconds == 0 && !recording.child_ended ? WAIT_TIMEOUT : WAIT_OBJECT_0;
 }
 
 BOOL __wrap_GetExitCodeProcess(HANDLE /*process*/, LPDWORD exit_code) {

@@ -9,6 +9,7 @@
 #include "platform/windows_api.h"
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,27 @@ struct RecordedAttribute {
     WORD value;
 };
 
+// A file of the Windows machine that the double stands for.
+struct FakeFile {
+    DWORD attributes;
+    DWORD reparse_tag; // meaningful with FILE_ATTRIBUTE_REPARSE_POINT only
+    bool image;        // GetBinaryTypeW can read its image header
+};
+
+// The find data's dwReserved0 is undefined without a reparse point: the
+// double fills it with the tag of an alias, which must not be read.
+constexpr DWORD UNDEFINED_RESERVED0 = IO_REPARSE_TAG_APPEXECLINK;
+
+constexpr DWORD REG_SZ = 1;
+constexpr DWORD REG_EXPAND_SZ = 2;
+constexpr LONG ERROR_MORE_DATA = 234;
+constexpr LONG ERROR_UNSUPPORTED_TYPE = 1630;
+
+// The key of a program's App Paths registration.
+std::u16string app_paths_key(const std::u16string &name);
+
+enum class MachineAttribute { known, refused_by_list, refused_at_start };
+
 struct Recording {
     std::vector<std::string> calls; // service names in call order
 
@@ -45,10 +67,17 @@ struct Recording {
     DWORD startup_size = 0;
     DWORD startup_flags = 0;
     WORD show_window = 0;
+    // The title of the console the start makes; a title handed over where
+    // no console is made is one the startup record forbids.
     std::optional<std::u16string> title;
-    std::vector<RecordedAttribute> attributes;
-    // A platform that does not know the attribute refuses it.
-    BOOL update_attribute_result = TRUE;
+    bool title_without_console = false;
+    std::vector<RecordedAttribute> attributes; // of the last start
+    // Whether the platform knows the machine attribute: Windows 11 does;
+    // before it, the list refuses it, or, where the list takes it, the
+    // start does, both with ERROR_NOT_SUPPORTED.
+    MachineAttribute machine_attribute = MachineAttribute::known;
+    // The machine in the image's own header; 0 where it cannot be read.
+    WORD image_machine = 0;
     BOOL create_process_result = TRUE;
     DWORD create_process_error = ERROR_SUCCESS;
 
@@ -63,12 +92,25 @@ struct Recording {
     DWORD resume_result = 1;
     DWORD resume_error = ERROR_SUCCESS;
     HANDLE terminated_process = nullptr;
+    BOOL terminate_result = TRUE;
+
+    // Console control, as the system keeps it: the ignore flag, which a
+    // child inherits, and the routines, which it does not. At each launch,
+    // what a Ctrl+C would do to the command then, and what the child
+    // inherits.
+    bool ctrl_c_ignored = false;
+    std::vector<PHANDLER_ROUTINE> ctrl_routines;
+    std::optional<bool> survives_ctrl_c_at_launch;
+    bool child_inherits_ctrl_c_ignore = false;
 
     // The wait.
-    bool ctrl_c_ignored = false;
     JOBOBJECTINFOCLASS job_info_class{};
     DWORD job_info_length = 0;
     std::array<unsigned char, sizeof(JOBOBJECT_EXTENDED_LIMIT_INFORMATION)> job_limits{};
+    // A child that has ended already: the system refuses to assign it
+    // (access denied) and a wait for it returns at once. One that runs
+    // still is not ready for a wait without time.
+    bool child_ended = false;
     HANDLE assigned_job = nullptr;
     HANDLE assigned_process = nullptr;
     HANDLE waited_handle = nullptr;
@@ -83,6 +125,22 @@ struct Recording {
     std::vector<std::u16string> shell_parameters;
     BOOL shell_result = TRUE;
     DWORD shell_number = 0;
+    // What a successful open reports in hProcess when asked to.
+    HANDLE shell_process = nullptr;
+
+    // The files under C:\, by full path; what is not there does not exist.
+    // Other paths are the real ones.
+    std::map<std::u16string, FakeFile> files;
+
+    // The registry: the default values of keys under the current user's
+    // and the machine's root, by key name, which the registry compares
+    // without case.
+    struct RegistryValue {
+        DWORD type; // REG_SZ or REG_EXPAND_SZ
+        std::u16string text;
+    };
+    std::map<std::u16string, RegistryValue> current_user_keys;
+    std::map<std::u16string, RegistryValue> machine_keys;
 
     // The inserts of the system text, all 99 read.
     std::vector<std::u16string> inserts;
@@ -91,3 +149,6 @@ struct Recording {
 };
 
 extern Recording recording;
+
+// What `run` writes to standard error, read from the file it went to.
+std::string standard_error_of(void (*run)());

@@ -130,6 +130,82 @@ TEST_F(WindowsDecisions, ArgumentsABatchFileMayReadOtherwiseAreRefused) {
     }
 }
 
+// A name the search missed that the shell runs through App Paths: the
+// arguments are restricted only when the registered program is a batch
+// file, the interpreter, a shortcut, or cannot be known.
+TEST_F(WindowsDecisions, ARegisteredApplicationKeepsItsArguments) {
+    const Recording::RegistryValue EDGE{
+        REG_SZ, u"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe"};
+    struct Case {
+        const char16_t *name;
+        std::vector<std::pair<bool, std::pair<std::u16string, Recording::RegistryValue>>> keys;
+        const char16_t *file_first; // a file the shell finds before App Paths
+        bool kept;
+    };
+    auto user = [](std::u16string key, Recording::RegistryValue value) {
+        return std::make_pair(true, std::make_pair(app_paths_key(key), value));
+    };
+    auto machine = [](std::u16string key, Recording::RegistryValue value) {
+        return std::make_pair(false, std::make_pair(app_paths_key(key), value));
+    };
+    const Case cases[] = {
+        {u"msedge", {machine(u"msedge.exe", EDGE)}, nullptr, true},
+        {u"MSEdge.EXE", {machine(u"msedge.exe", EDGE)}, nullptr, true},
+        {u"chrome",
+         {user(u"chrome.exe",
+               {REG_EXPAND_SZ, u"\"%ProgramFiles%\\Google\\Chrome\\Application\\chrome.exe\""})},
+         nullptr,
+         true},
+        {u"winword",
+         {machine(u"WINWORD.EXE", {REG_SZ, u"C:\\Office\\WINWORD.EXE"})},
+         nullptr,
+         true},
+        // The current user's registration comes first.
+        {u"app",
+         {user(u"app.exe", {REG_SZ, u"C:\\x\\app.bat"}),
+          machine(u"app.exe", {REG_SZ, u"C:\\x\\app.exe"})},
+         nullptr,
+         false},
+        {u"tool", {machine(u"tool.exe", {REG_SZ, u"C:\\tools\\tool.CMD. "})}, nullptr, false},
+        {u"shell",
+         {machine(u"shell.exe", {REG_SZ, u"C:\\Windows\\system32\\cmd.exe"})},
+         nullptr,
+         false},
+        {u"link", {machine(u"link.exe", {REG_SZ, u"C:\\x\\link.lnk"})}, nullptr, false},
+        {u"vague", {machine(u"vague.exe", {REG_EXPAND_SZ, u"C:\\x\\%APP%"})}, nullptr, false},
+        {u"long",
+         {machine(u"long.exe", {REG_SZ, std::u16string(2000, u'x') + u".exe"})},
+         nullptr,
+         false},
+        {u"msedge", {machine(u"msedge.exe", EDGE)}, u"C:\\Windows\\msedge.lnk", false},
+        {u"msedge", {machine(u"msedge.exe", EDGE)}, u"C:\\Windows\\system32\\msedge.bat", false},
+        {u"unregistered", {machine(u"msedge.exe", EDGE)}, nullptr, false},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        for (const auto &[for_user, key] : c.keys) {
+            (for_user ? recording.current_user_keys : recording.machine_keys).insert(key);
+        }
+        if (c.file_first != nullptr) {
+            recording.files[c.file_first] = FakeFile{FILE_ATTRIBUTE_NORMAL, 0, false};
+        }
+        std::string name = "case " + std::to_string(&c - cases);
+        UINT code =
+            run_launch(c.name, false, {u"https://example.com/?a=1&b=2", u"Smith & Co.docx"});
+        if (c.kept) {
+            EXPECT_EQ(code, 0U) << name;
+            ASSERT_EQ(recording.shell_files, std::vector<std::u16string>{c.name}) << name;
+            EXPECT_EQ(recording.shell_parameters[0],
+                      u"https://example.com/?a=1&b=2 \"Smith & Co.docx\"")
+                << name;
+        } else {
+            EXPECT_EQ(code, 1U) << name;
+            EXPECT_EQ(count("ShellExecuteExW"), 0) << name;
+            EXPECT_EQ(recording.output, report_of(ERROR_BAD_ARGUMENTS, c.name)) << name;
+        }
+    }
+}
+
 // The retry hands the shell names that nothing has looked at.
 TEST_F(WindowsDecisions, ARetryCandidateThatIsABatchFileGetsOnlyPlainArguments) {
     setenv("PATHEXT", ".COM;.BAT", 1);
@@ -151,8 +227,9 @@ TEST_F(WindowsDecisions, WhereTheShellRunsNoBatchFilesTheyAreOpenedAsGiven) {
 
 TEST_F(WindowsDecisions, COMIsReadyBeforeTheShellOpens) {
     run_launch(u"Z:\\doc\\x.txt", true, {});
-    EXPECT_EQ(recording.calls, (std::vector<std::string>{"GetBinaryTypeW", "CoInitializeEx",
-                                                         "ShellExecuteExW", "ExitProcess"}));
+    EXPECT_EQ(recording.calls,
+              (std::vector<std::string>{"GetBinaryTypeW", "FindFirstFileW", "CoInitializeEx",
+                                        "ShellExecuteExW", "ExitProcess"}));
     EXPECT_EQ(recording.co_init_flags, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 }
 
@@ -178,20 +255,112 @@ TEST_F(WindowsDecisions, TheShellsNumbersReadAsTheWindowsErrorsThatDescribeThem)
     }
 }
 
-TEST_F(WindowsDecisions, AMachineThePlatformRefusesStartsNothing) {
-    launch_settings.exec_info.lpFile = u"Z:\\bin\\tool";
+// An app execution alias: a reparse point with the tag that lets
+// CreateProcessW start the package's program, whose image header cannot be
+// read. Only that tag decides; a link to a document, and a file without a
+// reparse point, whatever its undefined dwReserved0 holds, keep the shell.
+TEST_F(WindowsDecisions, AnAppExecutionAliasTakesTheDirectRoute) {
+    const char16_t *alias = u"C:\\Users\\u\\AppData\\Local\\Microsoft\\WindowsApps\\winget.exe";
+    struct Case {
+        DWORD attributes;
+        DWORD reparse_tag;
+        bool direct;
+    };
+    constexpr DWORD IO_REPARSE_TAG_SYMLINK = 0xA000000C;
+    constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
+    const Case cases[] = {
+        {FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE, IO_REPARSE_TAG_APPEXECLINK, true},
+        {FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE, IO_REPARSE_TAG_SYMLINK, false},
+        {FILE_ATTRIBUTE_ARCHIVE, 0, false},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        recording.files[alias] = FakeFile{c.attributes, c.reparse_tag, false};
+        launch_settings.title = const_cast<LPWSTR>(u"My title");
+        launch_settings.creation_flags |= HIGH_PRIORITY_CLASS;
+        EXPECT_EQ(run_launch(alias, true, {u"install", u"a&b"}), 0U) << c.reparse_tag;
+        EXPECT_EQ(count("CreateProcessW"), c.direct ? 1 : 0) << c.reparse_tag;
+        EXPECT_EQ(count("ShellExecuteExW"), c.direct ? 0 : 1) << c.reparse_tag;
+        if (c.direct) {
+            EXPECT_EQ(recording.application_name, alias);
+            EXPECT_EQ(recording.command_line, std::u16string(u"\"") + alias + u"\" install a&b");
+            EXPECT_EQ(recording.title, u"My title");
+            EXPECT_EQ(recording.creation_flags, CREATE_NEW_CONSOLE | HIGH_PRIORITY_CLASS);
+        }
+    }
+}
+
+// A name the search missed is the shell's to resolve, even where a file of
+// that name is an alias.
+TEST_F(WindowsDecisions, ANameTheSearchMissedIsNeverTakenForAnAlias) {
+    recording.files[u"C:\\x"] =
+        FakeFile{FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_APPEXECLINK, false};
+    EXPECT_EQ(run_launch(u"C:\\x", false, {}), 0U);
+    EXPECT_EQ(count("CreateProcessW"), 0);
+    EXPECT_EQ(count("FindFirstFileW"), 0);
+}
+
+// Before Windows 11 the machine attribute is refused. An image whose own
+// header names the machine asked for starts without it; any other gets the
+// refusal's own error, and nothing starts as another machine.
+TEST_F(WindowsDecisions, AMachineThePlatformRefusesIsKeptByTheImagesOwnHeader) {
+    struct Case {
+        MachineAttribute support;
+        WORD image_machine;
+        WORD asked;
+        bool started;
+    };
+    const Case cases[] = {
+        {MachineAttribute::refused_by_list, IMAGE_FILE_MACHINE_AMD64, IMAGE_FILE_MACHINE_AMD64,
+         true},
+        {MachineAttribute::refused_at_start, IMAGE_FILE_MACHINE_I386, IMAGE_FILE_MACHINE_I386,
+         true},
+        {MachineAttribute::refused_by_list, IMAGE_FILE_MACHINE_AMD64, IMAGE_FILE_MACHINE_ARM64,
+         false},
+        {MachineAttribute::refused_at_start, IMAGE_FILE_MACHINE_AMD64, IMAGE_FILE_MACHINE_I386,
+         false},
+        {MachineAttribute::refused_by_list, 0, IMAGE_FILE_MACHINE_AMD64, false},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        recording.machine_attribute = c.support;
+        recording.image_machine = c.image_machine;
+        launch_settings.exec_info.lpFile = u"C:\\bin\\tool.exe";
+        launch_settings.exec_info.lpParameters = parameters_block(u"");
+        launch_settings.machine = c.asked;
+        UINT code = 0;
+        try {
+            launch_direct();
+        } catch (const ProcessExit &exit) {
+            code = exit.exit_code;
+        }
+        std::string name = "case " + std::to_string(&c - cases);
+        if (c.started) {
+            EXPECT_EQ(code, 0U) << name;
+            EXPECT_EQ(recording.startup_size, sizeof(STARTUPINFOW)) << name;
+            EXPECT_EQ(recording.creation_flags, static_cast<DWORD>(CREATE_NEW_CONSOLE)) << name;
+            EXPECT_EQ(recording.calls.back(), "ExitProcess") << name;
+            EXPECT_EQ(recording.output, "") << name;
+        } else {
+            EXPECT_EQ(code, 1U) << name;
+            EXPECT_EQ(recording.output, report_of(ERROR_NOT_SUPPORTED, u"C:\\bin\\tool.exe"))
+                << name;
+        }
+    }
+}
+
+// Where the platform knows the attribute, the header is not read.
+TEST_F(WindowsDecisions, AKnownMachineAttributeNeedsNoHeader) {
+    launch_settings.exec_info.lpFile = u"C:\\bin\\tool.exe";
     launch_settings.exec_info.lpParameters = parameters_block(u"");
     launch_settings.machine = IMAGE_FILE_MACHINE_ARM64;
-    recording.update_attribute_result = FALSE;
-    UINT code = 0;
     try {
         launch_direct();
-    } catch (const ProcessExit &exit) {
-        code = exit.exit_code;
+    } catch (const ProcessExit &) {
     }
-    EXPECT_EQ(code, 1U);
-    EXPECT_EQ(count("CreateProcessW"), 0);
-    EXPECT_EQ(recording.output, report_of(ERROR_NOT_SUPPORTED, u"Z:\\bin\\tool"));
+    EXPECT_EQ(count("image_header_machine"), 0);
+    ASSERT_EQ(recording.attributes.size(), 1U);
+    EXPECT_EQ(recording.attributes[0].value, IMAGE_FILE_MACHINE_ARM64);
 }
 
 // A system text may name inserts up to %99: every one can be read, the

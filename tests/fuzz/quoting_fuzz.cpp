@@ -1,7 +1,8 @@
 // Fuzzes the joining of arguments: the parameter string splits back into
 // the same list within its capacity, and the batch form follows the
-// published rule and leaves no operator of the command interpreter outside
-// double quotes.
+// published rule, leaves no operator of the command interpreter outside
+// double quotes, and reaches the batch file as data by the interpreter's
+// own reading of the line.
 //
 // The input is read byte by byte, biased toward the units that quoting
 // cares about:
@@ -15,6 +16,7 @@
 #include "platform/command_line.h"
 #include "tests/support/arguments.h"
 #include "tests/support/batch_rule.h"
+#include "tests/support/interpreter_model.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -58,6 +60,17 @@ void check_parameters(Arguments &arguments) {
     std::free(parameters);
 }
 
+// The whole line as the interpreter reads it, by a model of its own.
+void check_interpreter_reading(Arguments &arguments) {
+    const WideView script = WIDE_LITERAL("C:\\my bin\\run.bat");
+    Arguments given = arguments;
+    LPWSTR parameters = interpreter_parameters(script.data(), argument_vector(given).data());
+    if (!batch_line_fault(script, arguments, parameters).empty()) {
+        std::abort();
+    }
+    std::free(parameters);
+}
+
 // The interpreter's view: each double quote toggles quoting, and outside
 // quotes these units would act.
 void check_batch_parameters(Arguments &arguments) {
@@ -87,6 +100,7 @@ void check_batch_parameters(Arguments &arguments) {
         }
     }
     std::free(parameters);
+    check_interpreter_reading(arguments);
 }
 
 } // namespace

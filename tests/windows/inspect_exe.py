@@ -42,6 +42,7 @@ STRINGS_PER_BLOCK = 16
 SYSTEM_LIBRARIES = (
     "kernel32.dll",
     "user32.dll",
+    "advapi32.dll",
     "shell32.dll",
     "ole32.dll",
     "ntdll.dll",
@@ -67,9 +68,15 @@ REQUIRED_IMPORTS = {
         "GetTickCount GetCurrentProcessId GetCurrentThreadId GetProcessHeap HeapAlloc "
         "HeapReAlloc HeapFree IsBadStringPtrW "
         # The command's own split of its command line; the interpreter's folder.
-        "GetCommandLineW GetSystemDirectoryW"
+        "GetCommandLineW GetSystemDirectoryW "
+        # An image's own machine, for /machine where the attribute is refused.
+        "ReadFile "
+        # The folders the shell looks in before its registered applications.
+        "GetWindowsDirectoryW"
     ).split(),
     "user32.dll": ["LoadStringW"],
+    # The shell's registered applications (App Paths).
+    "advapi32.dll": ["RegGetValueW"],
     "shell32.dll": ["ShellExecuteExW"],
     "ole32.dll": ["CoInitializeEx"],
 }

@@ -2,6 +2,7 @@
 #include "launcher/batch_parameters.h"
 #include "tests/support/arguments.h"
 #include "tests/support/batch_rule.h"
+#include "tests/support/interpreter_model.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,66 @@ TEST(BatchParameters, EqualsThePublishedRuleOnAMillionRandomLists) {
         bool equal = WideView(joined) == expected;
         std::free(joined);
         ASSERT_TRUE(equal) << "trial " << trial;
+    }
+}
+
+// The model's own faults, on lines written by hand.
+TEST(BatchParameters, TheInterpreterModelSeesWhatWouldAct) {
+    struct Case {
+        const char *line; // after the switches
+        const char *fault;
+    };
+    const Case cases[] = {
+        {"\"\"s\" a\"", ""},
+        {"\"\"s\" %PATH%\"", "a variable may expand at unit 4"},
+        {"\"\"s\" %%PATH%\"", "a variable may expand at unit 5"},
+        {"\"\"s\" %%cd:~,%PATH\"", ""},
+        {"\"\"s\" %%cd:~,1%\"", "a variable may expand at unit 5"},
+        {"\"\"s\" %%x:~,%\"", "a variable may expand at unit 5"},
+        {"\"\"s\" a&b\"", "an operator outside quotes at unit 5"},
+        {"\"\"s\" \"a&b\"\"", ""},
+        {"\"\"s\" a^b\"", "an operator outside quotes at unit 5"},
+        {"\"s\"", "the quotes after /c are kept"},
+        {"\"\"s\"x\"", "the command runs on after its quotes"},
+    };
+    for (const Case &c : cases) {
+        WideString line = WideString(interpreter_model::SWITCHES) + widened(c.line);
+        EXPECT_EQ(read_interpreter_line(line).fault, c.fault) << c.line;
+    }
+    InterpreterReading reading = read_interpreter_line(WideString(interpreter_model::SWITCHES) +
+                                                       widened("\"\"s\"  a,\"b c\";\"\"\"\"\""));
+    EXPECT_EQ(reading.command, WIDE_LITERAL("s"));
+    EXPECT_EQ(reading.tail, WIDE_LITERAL("a,\"b c\";\"\"\"\""));
+    EXPECT_EQ(reading.batch_arguments,
+              (std::vector<WideString>{WIDE_LITERAL("a"), WIDE_LITERAL("\"b c\""),
+                                       WIDE_LITERAL("\"\"\"\"")}));
+}
+
+// The encoder's lines as the interpreter reads them: no variable expands,
+// no operator acts, %* splits back into the arguments and each is one of
+// %1, %2, ...
+TEST(BatchParameters, TheInterpreterReadsEveryArgumentAsDataOnRandomLists) {
+    const WCHAR units[] = {WCHAR('\\'), WCHAR('"'), WCHAR('%'), WCHAR(' '), WCHAR('\t'), WCHAR('&'),
+                           WCHAR('^'),  WCHAR('!'), WCHAR('('), WCHAR(')'), WCHAR('<'),  WCHAR('>'),
+                           WCHAR('|'),  WCHAR(','), WCHAR(';'), WCHAR('='), WCHAR('a'),  WCHAR('c'),
+                           WCHAR('d'),  WCHAR(':'), WCHAR('~'), WCHAR('@'), 0x01,        0xA0,
+                           0xE9,        0x4E2D,     0xD83D};
+    const WideString script = WIDE_LITERAL("C:\\my bin\\run.bat");
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<std::size_t> count(0, 5), length(0, 8),
+        unit(0, std::size(units) - 1);
+    for (int trial = 0; trial < 100000; ++trial) {
+        std::vector<WideString> arguments(count(random));
+        for (WideString &argument : arguments) {
+            for (std::size_t i = length(random); i > 0; --i) {
+                argument += units[unit(random)];
+            }
+        }
+        std::vector<WideString> given = arguments;
+        LPWSTR parameters = interpreter_parameters(script.c_str(), argument_vector(given).data());
+        std::string fault = batch_line_fault(script, arguments, parameters);
+        std::free(parameters);
+        ASSERT_EQ(fault, "") << "trial " << trial;
     }
 }
 

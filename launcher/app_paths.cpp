@@ -1,0 +1,96 @@
+#include "launcher/app_paths.h"
+
+#include "platform/wide_text.h"
+
+namespace {
+
+constexpr WCHAR APP_PATHS[] =
+    WIDE_LITERAL("Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\");
+constexpr WCHAR EXE[] = WIDE_LITERAL(".exe");
+
+// Longer names and registrations are left unread: they cannot be known.
+constexpr DWORD TEXT_UNITS = 1024;
+
+// The suffixes under which the shell runs a name, some of which PATHEXT
+// need not hold.
+constexpr const WCHAR *SHELL_SUFFIXES[] = {
+    WIDE_LITERAL(""),     WIDE_LITERAL(".pif"), WIDE_LITERAL(".com"), WIDE_LITERAL(".exe"),
+    WIDE_LITERAL(".bat"), WIDE_LITERAL(".lnk"), WIDE_LITERAL(".cmd"),
+};
+
+enum class Registration { absent, found, unknown };
+
+// The default value of App Paths\<name><suffix> under `root`, read into
+// `program` as written: an environment variable in it stays unexpanded.
+Registration read_registration(HKEY root, WideView name, const WCHAR *suffix, WCHAR *program) {
+    static WCHAR key[std::size(APP_PATHS) + TEXT_UNITS + std::size(EXE)];
+    WCHAR *end = wide_append(key, APP_PATHS);
+    std::char_traits<WCHAR>::copy(end, name.data(), name.size());
+    wide_append(end + name.size(), suffix);
+    DWORD bytes = TEXT_UNITS * sizeof(WCHAR);
+    LONG status =
+        RegGetValueW(root, key, nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                     nullptr, program, &bytes);
+    if (status == ERROR_SUCCESS) {
+        return Registration::found;
+    }
+    return status == ERROR_FILE_NOT_FOUND ? Registration::absent : Registration::unknown;
+}
+
+// The current user's registration comes before the machine's, the name as
+// given before the name with ".exe".
+Registration find_registration(WideView name, WCHAR *program) {
+    const WCHAR *suffixes[] = {WIDE_LITERAL(""), EXE};
+    bool has_exe =
+        name.size() >= 4 && equals_ignoring_ascii_case(name.substr(name.size() - 4), EXE);
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        for (std::size_t i = 0; i < (has_exe ? 1 : 2); ++i) {
+            Registration registration = read_registration(root, name, suffixes[i], program);
+            if (registration != Registration::absent) {
+                return registration;
+            }
+        }
+    }
+    return Registration::absent;
+}
+
+// Before App Paths the shell looks in the current folder, the Windows
+// folder and the system folder (and along PATH, which the search covered),
+// with suffixes of its own.
+bool shell_finds_file_first(WideView name) {
+    static WCHAR folders[2][MAX_PATH];
+    UINT windows = GetWindowsDirectoryW(folders[0], MAX_PATH);
+    UINT system = GetSystemDirectoryW(folders[1], MAX_PATH);
+    if (windows == 0 || windows >= MAX_PATH || system == 0 || system >= MAX_PATH) {
+        return true;
+    }
+    const WCHAR *const searched[] = {WIDE_LITERAL("."), folders[0], folders[1]};
+    for (const WCHAR *folder : searched) {
+        for (const WCHAR *suffix : SHELL_SUFFIXES) {
+            static WCHAR candidate[2 * MAX_PATH + TEXT_UNITS];
+            WCHAR *end = wide_append(wide_append(candidate, folder), WIDE_LITERAL("\\"));
+            std::char_traits<WCHAR>::copy(end, name.data(), name.size());
+            wide_append(end + name.size(), suffix);
+            if (GetFileAttributesW(candidate) != INVALID_FILE_ATTRIBUTES) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Only a bare name is looked up under App Paths.
+const WCHAR *registered_program(const WCHAR *name) {
+    static WCHAR program[TEXT_UNITS];
+    WideView bare(name);
+    if (bare.empty() || bare.size() >= TEXT_UNITS ||
+        bare.find_first_of(WIDE_LITERAL("\\/:")) != WideView::npos) {
+        return nullptr;
+    }
+    if (find_registration(bare, program) != Registration::found || shell_finds_file_first(bare)) {
+        return nullptr;
+    }
+    return program;
+}
