@@ -181,9 +181,10 @@ DWORD GetFullPathNameW(LPCWSTR file_name, DWORD buffer_length, LPWSTR buffer, LP
 // GetEnvironmentVariableW, the environment as a Windows program sees it. The
 // child still inherits the real Unix environment.
 //
-// Windows always has PATHEXT set; without one here the layer answers with
-// the system's list and an empty piece last, so that a dotless program on
-// PATH is found as it is, after every suffix that Windows would try.
+// Windows always has PATHEXT set; without one here, or with an empty one,
+// the layer answers with the system's list and an empty piece last, so that
+// a dotless program on PATH is found as it is, after every suffix that
+// Windows would try.
 
 namespace {
 
@@ -226,10 +227,12 @@ WideString search_path_value(std::string_view value) {
 
 constexpr char DEFAULT_PATHEXT[] = ".bat;.com;.cmd;.exe;";
 
-// The value of `unix_name`, or null when it is not set.
+// The value of `unix_name`, or null when it is not set. An empty PATHEXT,
+// as `PATHEXT= cmd` gives it, reads as an unset one.
 const char *unix_value(const std::string &unix_name) {
     const char *value = std::getenv(unix_name.c_str());
-    return value == nullptr && unix_name == "PATHEXT" ? DEFAULT_PATHEXT : value;
+    bool unset = value == nullptr || value[0] == 0;
+    return unset && unix_name == "PATHEXT" ? DEFAULT_PATHEXT : value;
 }
 
 } // namespace

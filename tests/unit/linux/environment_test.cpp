@@ -42,17 +42,17 @@ TEST(EnvironmentTest, OtherVariablesAreTheUnixValueConverted) {
     EXPECT_EQ(value_of(u"PATHEXT"), u".exe;.Sh;/x:y");
 }
 
-// Windows always has PATHEXT set: unset here, the system's list answers,
-// with an empty piece last; a value that is set, even empty, is the value.
-TEST(EnvironmentTest, AnUnsetPathextIsTheSystemsList) {
+// Windows always has PATHEXT set: unset or empty here, the system's list
+// answers, with an empty piece last; the environment stays as it is.
+TEST(EnvironmentTest, AnUnsetOrEmptyPathextIsTheSystemsList) {
     {
         ScopedVariable unset("PATHEXT", std::nullopt);
         EXPECT_EQ(value_of(u"PATHEXT"), u".bat;.com;.cmd;.exe;");
         EXPECT_EQ(std::getenv("PATHEXT"), nullptr);
     }
     ScopedVariable empty("PATHEXT", "");
-    EXPECT_EQ(GetEnvironmentVariableW(u"PATHEXT", nullptr, 0), 0u);
-    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(value_of(u"PATHEXT"), u".bat;.com;.cmd;.exe;");
+    EXPECT_STREQ(std::getenv("PATHEXT"), "");
 }
 
 TEST(EnvironmentTest, LengthOrNeededSizeOrNothing) {
