@@ -121,6 +121,34 @@ int LoadStringW(HINSTANCE, UINT id, LPWSTR buffer, int buffer_max) {
 // FormatMessageW from the system texts, and LocalFree for the buffers it
 // allocates.
 
+namespace {
+
+// A control character that a terminal would obey: C0, DEL and C1, and the
+// bytes 0x80 to 0x9F of a name that is not UTF-8, which a terminal of a
+// single-byte codeset reads as C1.
+bool is_control(WCHAR unit) {
+    return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || (unit >= 0xDC80 && unit <= 0xDC9F);
+}
+
+// `insert` with each control character shown as "<1B>": '<' and '>' are
+// carried in every name that the system shows, so the form cannot be read
+// as part of one. Written at `out + count` unless `out` is null.
+void put_shown(WideView insert, WCHAR *out, std::size_t &count) {
+    constexpr char HEX[] = "0123456789ABCDEF";
+    for (WCHAR unit : insert) {
+        std::size_t byte = unit & 0xFF;
+        const WCHAR shown[] = {WCHAR('<'), WCHAR(HEX[byte >> 4]), WCHAR(HEX[byte & 0xF]),
+                               WCHAR('>')};
+        WideView piece = is_control(unit) ? WideView(shown, 4) : WideView(&unit, 1);
+        if (out != nullptr) {
+            std::copy(piece.begin(), piece.end(), out + count);
+        }
+        count += piece.size();
+    }
+}
+
+} // namespace
+
 // - "%%" is one literal "%";
 // - "%1" is the insert, but "%10" and the like are other inserts and stay;
 // - any other "%" stays as it is.
@@ -142,7 +170,11 @@ std::size_t write_first_insert(WideView text, const WCHAR *insert, WCHAR *out) {
                      (rest.size() == 1 || rest[1] < WCHAR('0') || rest[1] > WCHAR('9'));
         if (literal || (first && insert != nullptr)) {
             put(text.substr(copied, at - copied));
-            put(literal ? WideView(WIDE_LITERAL("%")) : WideView(insert));
+            if (literal) {
+                put(WIDE_LITERAL("%"));
+            } else {
+                put_shown(insert, out, count);
+            }
             copied = at + 2;
         }
         at = text.find(WCHAR('%'), literal ? at + 2 : at + 1);

@@ -36,10 +36,13 @@ WideView find_table_text(std::span<const TableEntry> table, WORD langid, DWORD i
 // FormatMessageW for the system's error texts.
 
 // `text` with each "%1" replaced by `insert` and each "%%" by "%", written
-// at `out` unless it is null, without a NUL; returns its length. Other
-// inserts stay as they are written, so nothing beyond the first argument is
-// ever read; with a null `insert` every insert stays. Nothing is allocated,
-// so that a message about a lack of memory can still be formatted.
+// at `out` unless it is null, without a NUL; returns its length. The insert
+// is a name: its control characters (C0, DEL, C1, and the bytes 0x80 to
+// 0x9F of a name that is not UTF-8) are shown as "<1B>", so that none
+// reaches the terminal. Other inserts stay as they are written, so nothing
+// beyond the first argument is ever read; with a null `insert` every insert
+// stays. Nothing is allocated, so that a message about a lack of memory can
+// still be formatted.
 std::size_t write_first_insert(WideView text, const WCHAR *insert, WCHAR *out);
 
 // The user's language, from the locale variables, as a LANGID of the message

@@ -47,6 +47,7 @@ const HostileName NAMES[] = {
     {"f", "co:lon", ""},
     {"f", "tab\tname", ""},
     {"f", "nl\nname", ""},
+    {"f", "esc\x1b[31m\x07", ""},
     {"f", "caf\xc3\xa9", ""},
     // U+F041, which no carried character stands for
     {"f", "u\xef\x81\x81", ""},

@@ -28,6 +28,9 @@ RunOptions in_locale(const char *locale, const std::string &cwd = make_temp_dir(
     return options;
 }
 
+// Runs tovik with its standard output on a raw terminal; what it wrote.
+std::string run_on_terminal(const std::vector<std::string> &arguments, const char *locale);
+
 // The reason after ": " that the command shows in the table `langid` for
 // `error` and `file`, from the generated table itself.
 std::string reason_in(WORD langid, DWORD error, const std::string &file) {
@@ -53,6 +56,38 @@ TEST(Messages, FailedLaunchInEnglish) {
         EXPECT_EQ(run.exit_code, 1) << row.target;
         EXPECT_EQ(run.out, message_103 + row.system_text) << row.target;
         EXPECT_EQ(run.err, "") << row.target;
+    }
+}
+
+// A name's control characters would be obeyed by the terminal: the message
+// shows each of them, raw or as a byte of a name that is not UTF-8, in a
+// visible form, on a pipe as on a terminal.
+TEST(Messages, ControlCharactersOfANameAreShownEscaped) {
+    struct Row {
+        std::string name;
+        std::string shown;
+    };
+    const Row rows[] = {
+        {"a\x1b]0;title\x07"
+         "b",
+         "a<1B>]0;title<07>b"},
+        {"c\x1b[2J\rd\te\nf", "c<1B>[2J<0D>d<09>e<0A>f"},
+        {"del\x7f", "del<7F>"},
+        {"c1\xc2\x9b"
+         "31m",
+         "c1<9B>31m"},
+        {"byte\x9b"
+         "31m\xff",
+         "byte<9B>31m\xff"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+    };
+    const std::string message_103 = utf8_of(table_text(LANGID_ENGLISH_US, 103)) + ": ";
+    for (const Row &row : rows) {
+        std::string expected = message_103 + "The file " + row.shown + " cannot be found.\n";
+        RunResult run = run_tovik({row.name}, in_locale("en_US.UTF-8"));
+        EXPECT_EQ(run.exit_code, 1) << row.shown;
+        EXPECT_EQ(run.out, expected) << row.shown;
+        EXPECT_EQ(run_on_terminal({row.name}, "en_US.UTF-8"), expected) << row.shown;
     }
 }
 

@@ -270,6 +270,9 @@ TEST(ExpandFirstInsert, OnlyTheFirstInsertIsRead) {
         {u"%%1 is no insert", u"h", u"%1 is no insert"},
         {u"%%%1", u"i", u"%i"},
         {u"%% stays one", nullptr, u"% stays one"},
+        // a name's control characters are shown, the text's own line end stays
+        {u"%1 is bad.\n", u"\x1b[1m\x7f\x85\xdc9b\xdca0", u"<1B>[1m<7F><85><9B>\xdca0 is bad.\n"},
+        {u"%1", u"<1B>\uf01b\u00a0", u"<1B>\uf01b\u00a0"},
     };
     for (const Row &row : rows) {
         EXPECT_EQ(expand_first_insert(row.text, row.insert), row.expected) << utf8_of(row.text);
