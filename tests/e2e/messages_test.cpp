@@ -91,6 +91,77 @@ TEST(Messages, ControlCharactersOfANameAreShownEscaped) {
     }
 }
 
+// `text` in a single-byte codeset whose characters below `limit` are the
+// first code points, with '?' for any other character.
+std::string single_byte(const std::u16string &text, char32_t limit) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bool pair = is_high_surrogate(text[i]) && i + 1 < text.size();
+        i += pair ? 1 : 0;
+        bytes += !pair && text[i] < limit ? static_cast<char>(text[i]) : '?';
+    }
+    return bytes;
+}
+
+// The locale's codeset, named by LC_ALL, LC_CTYPE or LANG in that order, is
+// what the command writes, to a pipe as to a terminal; '?' stands for
+// what it cannot hold. A name's bytes that are not UTF-8 are written back
+// as they are wherever the codeset has bytes above ASCII.
+TEST(Messages, WrittenInTheLocalesCodeset) {
+    constexpr char32_t UTF_8 = 0;
+    constexpr char32_t LATIN = 0x100;
+    constexpr char32_t ASCII = 0x80;
+    struct Row {
+        std::map<std::string, std::string> set_env;
+        std::string name;
+        WORD langid;
+        char32_t limit;
+        std::string shown_name;
+    };
+    const Row rows[] = {
+        {{{"LANG", "de_DE.ISO-8859-1"}},
+         "gr\xc3\xbcn\xe2\x82\xac\xe9",
+         0x0007,
+         LATIN,
+         "gr\xfcn?\xe9"},
+        {{{"LANG", "fr_FR.utf8"}, {"LC_CTYPE", "de_DE.iso88591"}},
+         "\xc3\xa4",
+         0x000c,
+         LATIN,
+         "\xe4"},
+        {{{"LANG", "de_DE.ISO-8859-15@euro"}},
+         "\xe2\x82\xac\xc2\xa4\xc5\xa0",
+         0x0007,
+         LATIN,
+         "\xa4?\xa6"},
+        {{{"LC_ALL", "C"}}, "caf\xc3\xa9\xe9", LANGID_ENGLISH_US, ASCII, "caf??"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_CTYPE", "POSIX"}}, "\xc3\xbc", 0x0007, ASCII, "?"},
+        {{{"LANG", "de_DE.ANSI_X3.4-1968"}}, "x", 0x0007, ASCII, "x"},
+        {{{"LC_ALL", "C.UTF-8"}}, "caf\xc3\xa9\xe9", LANGID_ENGLISH_US, UTF_8, "caf\xc3\xa9\xe9"},
+    };
+    for (const Row &row : rows) {
+        RunOptions options = in_locale("C");
+        options.unset_env.push_back("LC_CTYPE");
+        options.unset_env.push_back("LANG");
+        for (const auto &[name, value] : row.set_env) {
+            options.set_env[name] = value;
+        }
+        auto in_codeset = [&](const std::u16string &text) {
+            return row.limit == UTF_8 ? utf8_of(text) : single_byte(text, row.limit);
+        };
+        std::string reason = in_codeset(table_system_text(row.langid, ERROR_FILE_NOT_FOUND));
+        reason.replace(reason.find("%1"), 2, row.shown_name);
+        RunResult run = run_tovik({row.name}, options);
+        EXPECT_EQ(run.exit_code, 1) << row.name;
+        EXPECT_EQ(run.out, in_codeset(table_text(row.langid, 103)) + ": " + reason + "\n")
+            << row.set_env.begin()->second;
+    }
+    EXPECT_EQ(run_on_terminal({"/?"}, "de_DE.ISO-8859-1"),
+              single_byte(table_text(0x0007, 101), LATIN));
+    EXPECT_EQ(run_on_terminal({"/?"}, "ja_JP.ISO-8859-1"),
+              single_byte(table_text(0x0011, 101), LATIN));
+}
+
 // Written out rather than taken from the table, so that a fault in the
 // table's own source shows here.
 const std::string USAGE_IN_ENGLISH =
@@ -187,7 +258,7 @@ TEST(Messages, LocaleVariablesInOrder) {
     };
     const Row rows[] = {
         {{{"LC_ALL", "fr_FR.UTF-8"}, {"LC_MESSAGES", "de_DE.UTF-8"}, {"LANG", "ja_JP"}}, 0x000c},
-        {{{"LC_ALL", ""}, {"LC_MESSAGES", "de_AT.UTF-8"}, {"LANG", "ja_JP"}}, 0x0007},
+        {{{"LC_ALL", ""}, {"LC_MESSAGES", "de_AT.UTF-8"}, {"LANG", "ja_JP.UTF-8"}}, 0x0007},
         {{{"LANG", "pt_BR.UTF-8"}}, 0x0416},
         {{{"LANG", "xx_YY.UTF-8"}}, 0x0409},
         {{}, 0x0409},
