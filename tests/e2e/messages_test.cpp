@@ -20,7 +20,7 @@ namespace {
 
 const char *const MISSING_PROGRAM = "tovik_no_such_program";
 
-RunOptions in_locale(const char *locale, const std::string &cwd = make_temp_dir()) {
+RunOptions in_locale(const std::string &locale, const std::string &cwd = make_temp_dir()) {
     RunOptions options;
     options.set_env["LANG"] = locale;
     options.unset_env = {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "ZAROZAZUD"};
@@ -29,7 +29,7 @@ RunOptions in_locale(const char *locale, const std::string &cwd = make_temp_dir(
 }
 
 // Runs tovik with its standard output on a raw terminal; what it wrote.
-std::string run_on_terminal(const std::vector<std::string> &arguments, const char *locale);
+std::string run_on_terminal(const std::vector<std::string> &arguments, const std::string &locale);
 
 // The reason after ": " that the command shows in the table `langid` for
 // `error` and `file`, from the generated table itself.
@@ -37,6 +37,12 @@ std::string reason_in(WORD langid, DWORD error, const std::string &file) {
     std::u16string text = table_system_text(langid, error);
     EXPECT_NE(text, u"") << langid << " " << error;
     return bytes_from_utf16(expand_first_insert(text, utf16_from_bytes(file).c_str()));
+}
+
+// What the command prints for MISSING_PROGRAM in the table `langid`.
+std::string failure_in(WORD langid) {
+    return utf8_of(table_text(langid, 103)) + ": " +
+           reason_in(langid, ERROR_FILE_NOT_FOUND, MISSING_PROGRAM) + "\n";
 }
 
 TEST(Messages, FailedLaunchInEnglish) {
@@ -201,12 +207,15 @@ TEST(Messages, UsageInEnglishIsTheFixedText) {
     EXPECT_EQ(run.err, "");
 }
 
-TEST(Messages, UsageInEveryLanguage) {
-    for (const LocaleLangid &row : LOCALES_OF_EVERY_TABLE) {
+// Every locale that a table names reaches that table.
+TEST(Messages, UsageInEveryLanguageByEachOfItsLocales) {
+    for (const LocaleLangid &row : every_tables_locales()) {
         RunResult run = run_tovik({"/?"}, in_locale(row.locale));
         EXPECT_EQ(run.exit_code, 1) << row.locale;
         EXPECT_EQ(run.out, utf8_of(table_text(row.langid, 101))) << row.locale;
         EXPECT_EQ(run.err, "") << row.locale;
+        EXPECT_EQ(run_tovik({MISSING_PROGRAM}, in_locale(row.locale)).out, failure_in(row.langid))
+            << row.locale;
     }
 }
 
@@ -232,7 +241,7 @@ TEST(Messages, FailuresInEveryLanguage) {
         {"doc.orphan", ERROR_NO_ASSOCIATION, windows_form(root + "/doc.orphan")},
     };
     const std::string english_103 = utf8_of(table_text(LANGID_ENGLISH_US, 103));
-    for (const LocaleLangid &row : LOCALES_OF_EVERY_TABLE) {
+    for (const LocaleLangid &row : locales_of_every_table()) {
         RunOptions options = in_locale(row.locale, root);
         use_desktop_below(root, options);
         const std::string message = utf8_of(table_text(row.langid, 103));
@@ -257,6 +266,19 @@ TEST(Messages, LocaleVariablesInOrder) {
         WORD langid;
     };
     const Row rows[] = {
+        // LANGUAGE, a list, first unless the locale is C
+        {{{"LANGUAGE", "sv:de"}, {"LANG", "fr_FR.UTF-8"}}, 0x001d},
+        {{{"LANGUAGE", "xx:pt_BR:de"}, {"LC_ALL", "fr_FR.UTF-8"}}, 0x0416},
+        {{{"LANGUAGE", ":nn_NO"}, {"LC_MESSAGES", "fr_FR.UTF-8"}}, 0x0414},
+        {{{"LANGUAGE", "xx_YY:yy"}, {"LANG", "fr_FR.UTF-8"}}, 0x0409},
+        {{{"LANGUAGE", ""}, {"LANG", "fr_FR.UTF-8"}}, 0x000c},
+        {{{"LANGUAGE", "de"}, {"LANG", "C"}}, 0x0409},
+        {{{"LANGUAGE", "de"}, {"LC_ALL", "POSIX"}, {"LANG", "fr_FR.UTF-8"}}, 0x0409},
+        {{{"LANGUAGE", "de"}, {"LANG", "C.UTF-8"}}, 0x0409},
+        {{{"LANGUAGE", "de"}}, 0x0409},
+        // the nearest table of a regional language
+        {{{"LANG", "nn_NO.UTF-8"}}, 0x0414},
+        {{{"LANG", "zh_SG.UTF-8"}}, 0x0804},
         {{{"LC_ALL", "fr_FR.UTF-8"}, {"LC_MESSAGES", "de_DE.UTF-8"}, {"LANG", "ja_JP"}}, 0x000c},
         {{{"LC_ALL", ""}, {"LC_MESSAGES", "de_AT.UTF-8"}, {"LANG", "ja_JP.UTF-8"}}, 0x0007},
         {{{"LANG", "pt_BR.UTF-8"}}, 0x0416},
@@ -265,15 +287,17 @@ TEST(Messages, LocaleVariablesInOrder) {
     };
     for (const Row &row : rows) {
         RunOptions options;
-        options.unset_env = {"LC_ALL", "LC_MESSAGES", "LANG"};
+        options.unset_env = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
         options.set_env = row.set_env;
-        RunResult run = run_tovik({"/?"}, options);
-        EXPECT_EQ(run.out, utf8_of(table_text(row.langid, 101))) << row.langid;
+        // Message 103, as many tables carry the English usage text.
+        RunResult run = run_tovik({MISSING_PROGRAM}, options);
+        EXPECT_EQ(run.out, failure_in(row.langid))
+            << row.set_env.begin()->first << "=" << row.set_env.begin()->second;
     }
 }
 
 // Runs tovik with its standard output on a raw terminal; what it wrote.
-std::string run_on_terminal(const std::vector<std::string> &arguments, const char *locale) {
+std::string run_on_terminal(const std::vector<std::string> &arguments, const std::string &locale) {
     auto [master, slave] = open_raw_terminal();
 
     posix_spawn_file_actions_t actions;

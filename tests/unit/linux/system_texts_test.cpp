@@ -48,7 +48,7 @@ std::set<DWORD> reportable_errors() {
 TEST(SystemTexts, EveryReportableErrorHasATextInEveryLanguage) {
     std::set<DWORD> errors = reportable_errors();
     EXPECT_GE(errors.size(), 30u);
-    for (const LocaleLangid &row : LOCALES_OF_EVERY_TABLE) {
+    for (const LocaleLangid &row : locales_of_every_table()) {
         for (DWORD error : errors) {
             EXPECT_NE(table_system_text(row.langid, error), u"") << row.locale << " " << error;
         }
@@ -59,7 +59,7 @@ TEST(SystemTexts, EveryReportableErrorHasATextInEveryLanguage) {
 // English one has the English texts, every other one a translation of each.
 TEST(SystemTexts, TranslatedWhereMessage103Is) {
     std::u16string english_103 = table_text(LANGID_ENGLISH_US, 103);
-    for (const LocaleLangid &row : LOCALES_OF_EVERY_TABLE) {
+    for (const LocaleLangid &row : locales_of_every_table()) {
         bool translated = table_text(row.langid, 103) != english_103;
         for (DWORD error : reportable_errors()) {
             std::u16string english = table_system_text(LANGID_ENGLISH_US, error);
