@@ -61,6 +61,19 @@ LPPROC_THREAD_ATTRIBUTE_LIST machine_attribute_list() {
     return list;
 }
 
+// Ends the command after a failed launch. A working directory that cannot
+// be entered fails every route, whatever error the route gave (the shell's
+// number, or an access denied that may be the file's): then it is the
+// reason, and the message names it. Entering it is the one test of that,
+// and the process ends right after.
+[[noreturn]] void fail_launch(DWORD error, const WCHAR *file) {
+    const WCHAR *directory = launch_settings.exec_info.lpDirectory;
+    if (directory != nullptr && directory[0] != 0 && SetCurrentDirectoryW(directory) == 0) {
+        fatal_string_error(GetLastError(), directory);
+    }
+    fatal_string_error(error, file);
+}
+
 // Ends the command, before anything is launched, when an argument fails
 // `passes`: it cannot reach `file` as the data it is.
 void require_arguments(WCHAR *const *arguments, const WCHAR *file, bool (*passes)(WideView)) {
@@ -154,7 +167,7 @@ void retry_with_suffixes(DWORD first_error, const WCHAR *plain_name, WCHAR *cons
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     DWORD value_size = GetEnvironmentVariableW(WIDE_LITERAL("PATHEXT"), nullptr, 0);
     if (value_size == 0) {
-        fatal_string_error(first_error, plain_name);
+        fail_launch(first_error, plain_name);
     }
     pathext_value = static_cast<LPWSTR>(std::malloc(value_size * sizeof(WCHAR)));
     if (pathext_value == nullptr) {
@@ -174,7 +187,7 @@ void retry_with_suffixes(DWORD first_error, const WCHAR *plain_name, WCHAR *cons
     std::memcpy(candidate, plain_name, name_length * sizeof(WCHAR));
     exec_info.lpFile = candidate;
     if (!open_with_suffixes(pathext_value, candidate + name_length, arguments)) {
-        fatal_string_error(first_error, plain_name);
+        fail_launch(first_error, plain_name);
     }
 }
 
@@ -241,7 +254,7 @@ void launch_direct() {
     if (CreateProcessW(exec_info.lpFile, command_line, nullptr, nullptr,
                        launch_settings.inherit_handles, creation_flags, nullptr,
                        exec_info.lpDirectory, &startup.StartupInfo, &process) == 0) {
-        fatal_string_error(GetLastError(), exec_info.lpFile);
+        fail_launch(GetLastError(), exec_info.lpFile);
     }
     exec_info.hProcess = process.hProcess;
     wait_or_leave(job, job != nullptr ? process.hThread : nullptr);

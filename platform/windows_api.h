@@ -321,6 +321,7 @@ HANDLE CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD share_mode,
 DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR file_path, DWORD length, DWORD flags);
 BOOL CloseHandle(HANDLE object);
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);
+BOOL SetCurrentDirectoryW(LPCWSTR path_name);
 
 // Text.
 int CompareStringW(LCID locale, DWORD flags, LPCWSTR string1, int count1, LPCWSTR string2,

@@ -1,11 +1,13 @@
 // Linux backend, paths: the paths a program is told, GetFullPathNameW by the
 // Windows rules, the environment as a Windows program sees it (PATH in
-// Windows form) and the system directory.
+// Windows form), the system directory and the current one.
+#include "platform/posix/errors.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/utf.h"
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 // GetFullPathNameW, the Windows rules for an absolute path, with drive Z: as
@@ -262,4 +264,24 @@ DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
     static const WideString directory = windows_path_of("/usr/bin");
     return copy_to_caller(directory, buffer, size);
+}
+
+// SetCurrentDirectoryW: entering the directory. A missing one is a path
+// that cannot be found, whose text names it, as the search names a missing
+// folder.
+
+BOOL SetCurrentDirectoryW(LPCWSTR path_name) {
+    std::optional<std::string> path =
+        path_name == nullptr ? std::nullopt : unix_path_of(WideView(path_name));
+    if (!path || path->empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    if (chdir(path->c_str()) != 0) {
+        SetLastError(errno == ENOENT    ? ERROR_PATH_NOT_FOUND
+                     : errno == ENOTDIR ? ERROR_DIRECTORY
+                                        : error_from_errno(errno));
+        return FALSE;
+    }
+    return TRUE;
 }

@@ -183,9 +183,10 @@ TEST_F(DirectRoute, ARelativeProgramIsTheOneInTheCommandsDirectory) {
     EXPECT_FALSE(file_exists(folder + "/prog.ran"));
 }
 
+// The message names the directory, not the program.
 TEST_F(DirectRoute, AMissingDirectoryIsReported) {
     expect_launch_failure({"/d", root + "/missing", PROBE},
-                          "The name given is not that of a directory.");
+                          "The path " + root + "/missing cannot be found.");
 }
 
 TEST_F(DirectRoute, WithoutANewConsoleTheChildStaysInTheCommandsGroup) {

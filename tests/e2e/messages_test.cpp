@@ -168,6 +168,51 @@ TEST(Messages, WrittenInTheLocalesCodeset) {
               single_byte(table_text(0x0011, 101), LATIN));
 }
 
+// A working directory that cannot be entered fails the launch on every
+// route, and the message names it, not the file.
+TEST(Messages, AWorkingDirectoryThatCannotBeEnteredIsTheReasonOnEveryRoute) {
+    std::string root = std::filesystem::canonical(make_temp_dir()).string();
+    std::filesystem::permissions(root, std::filesystem::perms::all);
+    install_desktop(root, {}, {});
+    write_file(root + "/notes.txt", "text\n");
+    std::filesystem::create_directory(root + "/locked");
+    std::filesystem::permissions(root + "/locked", std::filesystem::perms::none);
+    RunOptions options = in_locale("en_US.UTF-8", root);
+    use_desktop_below(root, options);
+    options.unset_env.push_back("DISPLAY");
+    options.unset_env.push_back("WAYLAND_DISPLAY");
+    const std::string message_103 = utf8_of(table_text(LANGID_ENGLISH_US, 103)) + ": ";
+    const std::string missing = windows_form(root + "/missing");
+    const std::string not_a_directory = utf8_of(table_system_text(LANGID_ENGLISH_US, 267));
+    const std::vector<std::vector<std::string>> targets = {
+        {"true"}, {"/unix", "/usr/bin/true"}, {"notes.txt"}, {"https://example.invalid/x"}, {},
+    };
+    for (const std::vector<std::string> &target : targets) {
+        std::string where = target.empty() ? "(no target)" : target.back();
+        auto run_in = [&](const std::string &directory, bool as_other_user) {
+            std::vector<std::string> argv{TOVIK_BINARY, "/d", directory};
+            if (as_other_user && geteuid() == 0) {
+                argv.insert(argv.begin(),
+                            {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+            }
+            argv.insert(argv.end(), target.begin(), target.end());
+            return run_command(argv, options);
+        };
+        RunResult run = run_in(missing, false);
+        EXPECT_EQ(run.exit_code, 1) << where;
+        EXPECT_EQ(run.out, message_103 + "The path " + missing + " cannot be found.\n") << where;
+        run = run_in("missing", false);
+        EXPECT_EQ(run.out, message_103 + "The path missing cannot be found.\n") << where;
+        run = run_in(windows_form(root + "/notes.txt"), false);
+        EXPECT_EQ(run.out, message_103 + not_a_directory + "\n") << where;
+        run = run_in(windows_form(root + "/locked"), true);
+        EXPECT_EQ(run.out,
+                  message_103 + "Access to " + windows_form(root + "/locked") + " is denied.\n")
+            << where;
+    }
+    std::filesystem::remove_all(root);
+}
+
 // Written out rather than taken from the table, so that a fault in the
 // table's own source shows here.
 const std::string USAGE_IN_ENGLISH =

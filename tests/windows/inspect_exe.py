@@ -63,8 +63,9 @@ REQUIRED_IMPORTS = {
         # Trace.
         "GetTickCount GetCurrentProcessId GetCurrentThreadId GetProcessHeap HeapAlloc "
         "HeapReAlloc HeapFree IsBadStringPtrW "
-        # The command's own split of its command line; the interpreter's folder.
-        "GetCommandLineW GetSystemDirectoryW"
+        # The command's own split of its command line; the interpreter's folder;
+        # the working directory of a failed launch.
+        "GetCommandLineW GetSystemDirectoryW SetCurrentDirectoryW"
     ).split(),
     "user32.dll": ["LoadStringW"],
     "shell32.dll": ["ShellExecuteExW"],
