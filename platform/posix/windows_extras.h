@@ -30,11 +30,16 @@ constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
 constexpr DWORD ERROR_ENVVAR_NOT_FOUND = 203;
+// A desktop application that is set to open a document but cannot be
+// started ("the operating system cannot run" it).
+constexpr DWORD ERROR_EXE_MARKED_INVALID = 192;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_EXE_MACHINE_TYPE_MISMATCH = 216;
 constexpr DWORD ERROR_NO_DATA = 232;
 constexpr DWORD ERROR_DIRECTORY = 267;
 constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
+// An image that runs here, but not as the machine that /machine forces.
+constexpr DWORD ERROR_IMAGE_MACHINE_TYPE_MISMATCH = 706;
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 constexpr DWORD ERROR_CANT_ACCESS_FILE = 1920;
 

@@ -236,8 +236,7 @@ TEST_F(DirectRoute, ExecInheritsEveryOpenDescriptor) {
 
 TEST_F(DirectRoute, AForcedMachineMustBeTheImagesOwn) {
     EXPECT_EQ(launch({"/machine", "amd64", PROBE}).args.size(), 1U);
-    const std::string mismatch =
-        PROBE + " is built for a machine type that this system cannot run.";
+    const std::string mismatch = PROBE + " is not built for the architecture that /machine forces.";
     expect_launch_failure({"/machine", "arm64", PROBE}, mismatch);
     expect_launch_failure({"/machine", "x86", PROBE}, mismatch);
 }

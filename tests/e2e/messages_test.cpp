@@ -213,6 +213,58 @@ TEST(Messages, AWorkingDirectoryThatCannotBeEnteredIsTheReasonOnEveryRoute) {
     std::filesystem::remove_all(root);
 }
 
+// A handler that is set but cannot start (a script whose interpreter is
+// missing, or one that needs a terminal that there is none of) is not a
+// missing association; the reason is in the message's language.
+TEST(Messages, AHandlerThatCannotStartIsNotNoApplication) {
+    std::string root = std::filesystem::canonical(make_temp_dir()).string();
+    std::string probe = PROBE_BINARY;
+    write_file(root + "/editor", "#!" + root + "/no-such-interpreter\n", 0755);
+    install_desktop(root,
+                    {{"tovik-missing", root + "/editor %f", "text/plain;"},
+                     {"tovik-terminal", probe + " %f\nTerminal=true", "text/plain;"}},
+                    {"text/plain=tovik-missing.desktop"});
+    write_file(root + "/doc.txt", "text\n");
+    const std::string document = windows_form(root + "/doc.txt");
+    for (const char *handler : {"tovik-missing", "tovik-terminal"}) {
+        write_file(root + "/config/mimeapps.list",
+                   "[Default Applications]\ntext/plain=" + std::string(handler) + ".desktop\n");
+        for (WORD langid : {LANGID_ENGLISH_US, WORD{0x0007}}) {
+            RunOptions options =
+                in_locale(langid == LANGID_ENGLISH_US ? "en_US.UTF-8" : "de_DE.UTF-8", root);
+            use_desktop_below(root, options);
+            options.set_env["PATH"] = root + "/none";
+            for (const std::vector<std::string> &target :
+                 {std::vector<std::string>{"doc.txt"}, {"/wait", "doc.txt"}}) {
+                RunResult run = run_tovik(target, options);
+                EXPECT_EQ(run.exit_code, 1) << handler;
+                EXPECT_EQ(run.out, utf8_of(table_text(langid, 103)) + ": " +
+                                       reason_in(langid, ERROR_EXE_MARKED_INVALID, document) + "\n")
+                    << handler << " " << langid;
+            }
+        }
+    }
+    std::filesystem::remove_all(root);
+}
+
+// A machine forced by /machine that the image is not built for is named as
+// the cause; the image itself runs here.
+TEST(Messages, AForcedMachineThatTheImageIsNotBuiltForIsTheCause) {
+    const std::string program = windows_form("/usr/bin/true");
+    for (WORD langid : {LANGID_ENGLISH_US, WORD{0x0011}}) {
+        const char *locale = langid == LANGID_ENGLISH_US ? "en_US.UTF-8" : "ja_JP.UTF-8";
+        for (const char *machine : {"arm64", "x86", "arm"}) {
+            RunResult run = run_tovik({"/machine", machine, program}, in_locale(locale));
+            EXPECT_EQ(run.exit_code, 1) << machine;
+            EXPECT_EQ(run.out, utf8_of(table_text(langid, 103)) + ": " +
+                                   reason_in(langid, ERROR_IMAGE_MACHINE_TYPE_MISMATCH, program) +
+                                   "\n")
+                << machine << " " << langid;
+        }
+        EXPECT_EQ(run_tovik({"/machine", "amd64", program}, in_locale(locale)).exit_code, 0);
+    }
+}
+
 // Written out rather than taken from the table, so that a fault in the
 // table's own source shows here.
 const std::string USAGE_IN_ENGLISH =

@@ -24,8 +24,10 @@ std::set<DWORD> reportable_errors() {
         ERROR_OUTOFMEMORY, ERROR_BAD_ARGUMENTS,
         // CreateProcessW's refusals.
         ERROR_INVALID_PARAMETER, ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY, ERROR_BAD_EXE_FORMAT,
-        ERROR_EXE_MACHINE_TYPE_MISMATCH, ERROR_NOT_SUPPORTED, ERROR_NOT_ENOUGH_MEMORY,
-        ERROR_ACCESS_DENIED, ERROR_NO_PROC_SLOTS,
+        ERROR_EXE_MACHINE_TYPE_MISMATCH, ERROR_IMAGE_MACHINE_TYPE_MISMATCH, ERROR_NOT_SUPPORTED,
+        ERROR_NOT_ENOUGH_MEMORY, ERROR_ACCESS_DENIED, ERROR_NO_PROC_SLOTS,
+        // A desktop application that is set but cannot start.
+        ERROR_EXE_MARKED_INVALID,
         // Shell numbers that are Windows errors already.
         ERROR_BAD_FORMAT, ERROR_INVALID_NAME,
         // The other services.
