@@ -23,7 +23,7 @@ const char *const MISSING_PROGRAM = "tovik_no_such_program";
 RunOptions in_locale(const std::string &locale, const std::string &cwd = make_temp_dir()) {
     RunOptions options;
     options.set_env["LANG"] = locale;
-    options.unset_env = {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "ZAROZAZUD"};
+    options.unset_env = {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE", "ZAROZAZUD"};
     options.cwd = cwd;
     return options;
 }
@@ -384,7 +384,7 @@ TEST(Messages, LocaleVariablesInOrder) {
     };
     for (const Row &row : rows) {
         RunOptions options;
-        options.unset_env = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
+        options.unset_env = {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG", "LANGUAGE"};
         options.set_env = row.set_env;
         // Message 103, as many tables carry the English usage text.
         RunResult run = run_tovik({MISSING_PROGRAM}, options);
