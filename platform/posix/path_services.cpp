@@ -180,8 +180,9 @@ DWORD GetFullPathNameW(LPCWSTR file_name, DWORD buffer_length, LPWSTR buffer, LP
     return give_full_path(parts.path, buffer, buffer_length, file_part);
 }
 
-// GetEnvironmentVariableW, the environment as a Windows program sees it. The
-// child still inherits the real Unix environment.
+// GetEnvironmentVariableW, the environment as a Windows program sees it: PATH
+// in Windows form, every other value as typed text. The child still
+// inherits the real Unix environment.
 //
 // Windows always has PATHEXT set; without one here, or with an empty one,
 // the layer answers with the system's list and an empty piece last, so that
@@ -247,7 +248,8 @@ DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
         SetLastError(ERROR_ENVVAR_NOT_FOUND);
         return 0;
     }
-    WideString text = unix_name == "PATH" ? search_path_value(value) : utf16_from_bytes(value);
+    WideString text =
+        unix_name == "PATH" ? search_path_value(value) : utf16_from_typed_bytes(value);
     if (text.empty()) {
         if (buffer != nullptr && size > 0) {
             buffer[0] = 0;

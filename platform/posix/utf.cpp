@@ -137,6 +137,12 @@ WideString utf16_from_bytes(std::string_view bytes) {
     return out;
 }
 
+WideString utf16_from_typed_bytes(std::string_view bytes) {
+    WideString out(bytes.size(), 0);
+    out.resize(static_cast<std::size_t>(write_utf16(bytes, out.data(), true) - out.data()));
+    return out;
+}
+
 std::size_t write_bytes(WideView text, char *out) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {

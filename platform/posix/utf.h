@@ -39,6 +39,11 @@ bool is_ascii(std::string_view bytes);
 
 WideString utf16_from_bytes(std::string_view bytes);
 
+// The same for typed text (the command line, an environment value): a unit
+// from U+F000 to U+F07F is the character it is, so it is written as the
+// units of its bytes, which name the same bytes but never carry.
+WideString utf16_from_typed_bytes(std::string_view bytes);
+
 // Other lone surrogates, which no byte string produces, are written as
 // their three-byte generalised UTF-8 form.
 std::string bytes_from_utf16(WideView text);
@@ -54,9 +59,8 @@ void *long_text_block(std::size_t bytes);
 
 // The converted forms of the `count` NUL-terminated `texts`, each with its
 // NUL, and a null entry after them, in one long text block; null when
-// memory runs out. These are typed texts (the command line): a unit from
-// U+F000 to U+F07F in them is the character it is, so it is written as the
-// units of its bytes, which name the same bytes but never carry.
+// memory runs out. These are typed texts (the command line), converted as
+// utf16_from_typed_bytes converts.
 LPWSTR *utf16_vector(char *const *texts, std::size_t count);
 
 // Handing a wide text to the caller's buffer by the Windows size rule.

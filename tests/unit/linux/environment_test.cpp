@@ -37,9 +37,13 @@ TEST(EnvironmentTest, PathIsShownInItsWindowsForm) {
     }
 }
 
+// A value is typed text, as the command line is: U+F02A in it is that
+// character, never the carrier of '*'.
 TEST(EnvironmentTest, OtherVariablesAreTheUnixValueConverted) {
     ScopedVariable pathext("PATHEXT", ".exe;.Sh;/x:y");
     EXPECT_EQ(value_of(u"PATHEXT"), u".exe;.Sh;/x:y");
+    ScopedVariable carrier("PATHEXT", ".\xef\x80\xaa;.\xc3\xa9");
+    EXPECT_EQ(value_of(u"PATHEXT"), u".\xdcef\xdc80\xdcaa;.\u00e9");
 }
 
 // Windows always has PATHEXT set: unset or empty here, the system's list
