@@ -65,11 +65,14 @@ LPPROC_THREAD_ATTRIBUTE_LIST machine_attribute_list() {
 // be entered fails every route, whatever error the route gave (the shell's
 // number, or an access denied that may be the file's): then it is the
 // reason, and the message names it. Entering it is the one test of that,
-// and the process ends right after.
+// and the process ends right after. A directory that is missing is a path
+// that cannot be found, not a file.
 [[noreturn]] void fail_launch(DWORD error, const WCHAR *file) {
     const WCHAR *directory = launch_settings.exec_info.lpDirectory;
     if (directory != nullptr && directory[0] != 0 && SetCurrentDirectoryW(directory) == 0) {
-        fatal_string_error(GetLastError(), directory);
+        DWORD reason = GetLastError();
+        fatal_string_error(reason == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : reason,
+                           directory);
     }
     fatal_string_error(error, file);
 }

@@ -84,6 +84,12 @@ struct Recording {
     BOOL shell_result = TRUE;
     DWORD shell_number = 0;
 
+    // SetCurrentDirectoryW, asked after a failed launch: the directories
+    // asked, and the error of one that cannot be entered (ERROR_SUCCESS:
+    // entered).
+    std::vector<std::u16string> entered_directories;
+    DWORD enter_directory_error = ERROR_SUCCESS;
+
     // The inserts of the system text, all 99 read.
     std::vector<std::u16string> inserts;
 
