@@ -96,6 +96,22 @@ BOOL start_process(LPWSTR command_line, STARTUPINFOEXW &startup, bool suspended,
                           exec_info.lpDirectory, &startup.StartupInfo, &process);
 }
 
+// Ends the command after a failed launch. A working directory that cannot
+// be entered fails every route, whatever error the route gave (the shell's
+// number, or an access denied that may be the file's): then it is the
+// reason, and the message names it. Entering it is the one test of that,
+// and the process ends right after. A directory that is missing is a path
+// that cannot be found, not a file.
+[[noreturn]] void fail_launch(DWORD error, const WCHAR *file) {
+    const WCHAR *directory = launch_settings.exec_info.lpDirectory;
+    if (directory != nullptr && directory[0] != 0 && SetCurrentDirectoryW(directory) == 0) {
+        DWORD reason = GetLastError();
+        fatal_string_error(reason == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : reason,
+                           directory);
+    }
+    fatal_string_error(error, file);
+}
+
 // Ends the command, before anything is launched, when an argument fails
 // `passes`: it cannot reach `file` as the data it is.
 void require_arguments(WCHAR *const *arguments, const WCHAR *file, bool (*passes)(WideView)) {
@@ -189,7 +205,7 @@ void retry_with_suffixes(DWORD first_error, const WCHAR *plain_name, WCHAR *cons
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     DWORD value_size = GetEnvironmentVariableW(WIDE_LITERAL("PATHEXT"), nullptr, 0);
     if (value_size == 0) {
-        fatal_string_error(first_error, plain_name);
+        fail_launch(first_error, plain_name);
     }
     pathext_value = static_cast<LPWSTR>(std::malloc(value_size * sizeof(WCHAR)));
     if (pathext_value == nullptr) {
@@ -209,7 +225,7 @@ void retry_with_suffixes(DWORD first_error, const WCHAR *plain_name, WCHAR *cons
     std::memcpy(candidate, plain_name, name_length * sizeof(WCHAR));
     exec_info.lpFile = candidate;
     if (!open_with_suffixes(pathext_value, candidate + name_length, arguments)) {
-        fatal_string_error(first_error, plain_name);
+        fail_launch(first_error, plain_name);
     }
 }
 
@@ -329,11 +345,11 @@ void launch_direct() {
         DWORD error = GetLastError();
         if (startup.lpAttributeList == nullptr || error != ERROR_NOT_SUPPORTED ||
             !runs_as_forced_machine_anyway()) {
-            fatal_string_error(error, exec_info.lpFile);
+            fail_launch(error, exec_info.lpFile);
         }
         set_attribute_list(startup, nullptr);
         if (start_process(command_line, startup, job != nullptr, process) == 0) {
-            fatal_string_error(GetLastError(), exec_info.lpFile);
+            fail_launch(GetLastError(), exec_info.lpFile);
         }
     }
     exec_info.hProcess = process.hProcess;

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Generates the message table of every build from messages/table/*.json.
 
-Each JSON file holds one language: its LANGID and, for ids 101, 103 and 104,
+Each JSON file holds one language: its LANGID, the locales that choose it
+("ll" for a language, "ll_TT" for a language in one territory), and, for
+ids 101, 103 and 104,
 either the lines of the text (joined with line feeds) or the LANGID of the
 table whose text it carries unchanged, such as "0x0409".
 
@@ -24,6 +26,10 @@ ENGLISH_US = 0x0409
 PERCENT_SEQUENCE = re.compile(r"%(%|[1-9][0-9]?)?")
 
 
+# "ll" or "lll", then "_TT" for a territory.
+LOCALE_NAME = re.compile(r"[a-z]{2,3}(_[A-Z]{2})?")
+
+
 def load_tables(paths):
     tables = {}
     for path in paths:
@@ -31,6 +37,22 @@ def load_tables(paths):
             table = json.load(source)
         tables[int(table["langid"], 16)] = table
     return tables
+
+
+def locale_languages(tables):
+    """[(locale, LANGID)] of every table, each locale in one table only."""
+    owners = {}
+    for langid in sorted(tables):
+        locales = tables[langid].get("locales")
+        if not isinstance(locales, list) or not locales:
+            sys.exit(f"{langid:#06x}/locales: a table names the locales that choose it")
+        for locale in locales:
+            if not isinstance(locale, str) or not LOCALE_NAME.fullmatch(locale):
+                sys.exit(f"{langid:#06x}/locales: {locale!r} is not ll or ll_TT")
+            if locale in owners:
+                sys.exit(f"{langid:#06x}/locales: {locale} already chooses {owners[locale]:#06x}")
+            owners[locale] = langid
+    return sorted(owners.items())
 
 
 def resolve_text(tables, langid, message_id):
@@ -152,6 +174,12 @@ def write_cpp(tables, output):
     output.write('#include "platform/posix/messages.h"\n\n')
     write_entries(output, "message_table", messages, blob)
     write_entries(output, "system_text_table", system, blob)
+    languages = locale_languages(tables)
+    output.write("const LocaleLanguage locale_languages[] = {\n")
+    for locale, langid in languages:
+        output.write(f'    {{"{locale}", {langid:#06x}}},\n')
+    output.write("};\n")
+    output.write(f"const std::size_t locale_languages_size = {len(languages)};\n\n")
     output.write("const WCHAR table_texts[] =\n")
     output.writelines(blob.lines)
     output.write("    ;\n")
@@ -178,6 +206,7 @@ def main():
     # Both builds check the texts, and nothing is written until all pass.
     for langid in tables:
         system_texts(tables, langid)
+    locale_languages(tables)
     generated = io.StringIO()
     (write_cpp if arguments.format == "cpp" else write_rc)(tables, generated)
     with open(arguments.output, "w", encoding="ascii") as output:

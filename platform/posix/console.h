@@ -15,3 +15,9 @@ struct DescriptorHandle : PosixHandle {
 // reader that has gone away is a failure, not a signal that ends the
 // process. The Windows error of a failure, or ERROR_SUCCESS.
 DWORD write_all(int fd, const void *bytes, std::size_t size);
+
+// The code page of the locale's codeset, from the first non-empty of
+// LC_ALL, LC_CTYPE and LANG: UTF-8 (65001), ISO 8859-1 (28591), ISO 8859-15
+// (28605) or ASCII (20127), which stands for every other codeset, for a
+// locale that names none and for the C locale.
+UINT locale_code_page();

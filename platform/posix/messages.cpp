@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 // The lookup in the generated tables, shared by LoadStringW and
@@ -36,62 +37,72 @@ WideView find_table_text(std::span<const TableEntry> table, WORD langid, DWORD i
 
 namespace {
 
-struct LocaleLanguage {
-    const char *language;
-    const char *territory; // "" for any territory without an entry of its own
-    WORD langid;
-};
-
-// Each language of the message table; a territory only where it chooses a
-// table of its own.
-constexpr LocaleLanguage LOCALE_LANGUAGES[] = {
-    {"ar", "", 0x0001},   {"ca", "", 0x0003},   {"cs", "", 0x0005},   {"da", "", 0x0006},
-    {"de", "", 0x0007},   {"en", "", 0x0009},   {"en", "US", 0x0409}, {"es", "", 0x000a},
-    {"fi", "", 0x000b},   {"fr", "", 0x000c},   {"he", "", 0x000d},   {"iw", "", 0x000d},
-    {"hu", "", 0x000e},   {"it", "", 0x0010},   {"ja", "", 0x0011},   {"ko", "", 0x0012},
-    {"nl", "", 0x0013},   {"pl", "", 0x0015},   {"ro", "", 0x0018},   {"ru", "", 0x0019},
-    {"hr", "", 0x001a},   {"sv", "", 0x001d},   {"tr", "", 0x001f},   {"uk", "", 0x0022},
-    {"sl", "", 0x0024},   {"lt", "", 0x0027},   {"ka", "", 0x0037},   {"zh", "", 0x0804},
-    {"zh", "CN", 0x0804}, {"zh", "TW", 0x0404}, {"zh", "HK", 0x0404}, {"zh", "MO", 0x0404},
-    {"nb", "", 0x0414},   {"no", "", 0x0414},   {"pt", "", 0x0816},   {"pt", "BR", 0x0416},
-    {"pt", "PT", 0x0816}, {"ast", "", 0x8018},
-};
-
-// The entry for `language` and `territory` ("" for the language alone).
-const LocaleLanguage *find_language(std::string_view language, std::string_view territory) {
-    for (const LocaleLanguage &entry : LOCALE_LANGUAGES) {
-        if (language == entry.language && territory == entry.territory) {
-            return &entry;
+// The table of a locale's "ll_TT" or "ll", if it has one.
+std::optional<WORD> find_language(std::string_view name) {
+    for (const LocaleLanguage &entry : std::span(locale_languages, locale_languages_size)) {
+        if (name == entry.locale) {
+            return entry.langid;
         }
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+// The table of a locale name "ll_TT.codeset@modifier": only the language
+// and the territory matter, and a territory without an entry of its own
+// falls back to its language.
+std::optional<WORD> table_of_locale(std::string_view name) {
+    name = name.substr(0, name.find_first_of(".@"));
+    if (std::optional<WORD> langid = find_language(name)) {
+        return langid;
+    }
+    std::size_t separator = name.find('_');
+    if (separator == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return find_language(name.substr(0, separator));
+}
+
+// The C locale, in which gettext ignores LANGUAGE: none set, "C" or
+// "POSIX", with any codeset.
+bool is_c_locale(const char *locale) {
+    std::string_view name = locale != nullptr ? locale : "C";
+    name = name.substr(0, name.find_first_of(".@"));
+    return name == "C" || name == "POSIX";
+}
+
+// The first entry of the colon list `list` that has a table.
+std::optional<WORD> table_of_language_list(std::string_view list) {
+    while (!list.empty()) {
+        std::size_t colon = list.find(':');
+        std::string_view entry = list.substr(0, colon);
+        if (std::optional<WORD> langid = entry.empty() ? std::nullopt : table_of_locale(entry)) {
+            return langid;
+        }
+        list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 WORD langid_for_locale(const char *locale) {
-    std::string_view name = locale != nullptr ? locale : "";
-    // "ll_TT.codeset@modifier": only the language and the territory matter.
-    name = name.substr(0, name.find_first_of(".@"));
-    std::size_t separator = name.find('_');
-    std::string_view language = name.substr(0, separator);
-    std::string_view territory =
-        separator == std::string_view::npos ? std::string_view() : name.substr(separator + 1);
-    const LocaleLanguage *entry = find_language(language, territory);
-    if (entry == nullptr) {
-        entry = find_language(language, "");
-    }
-    return entry != nullptr ? entry->langid : LANGID_ENGLISH_US;
+    return table_of_locale(locale != nullptr ? locale : "").value_or(LANGID_ENGLISH_US);
 }
 
 WORD user_langid() {
+    const char *locale = nullptr;
     for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char *value = std::getenv(variable);
         if (value != nullptr && value[0] != 0) {
-            return langid_for_locale(value);
+            locale = value;
+            break;
         }
     }
-    return LANGID_ENGLISH_US;
+    const char *languages = std::getenv("LANGUAGE");
+    if (!is_c_locale(locale) && languages != nullptr && languages[0] != 0) {
+        return table_of_language_list(languages).value_or(LANGID_ENGLISH_US);
+    }
+    return langid_for_locale(locale);
 }
 
 // LoadStringW, from the built-in message table.
@@ -121,6 +132,34 @@ int LoadStringW(HINSTANCE, UINT id, LPWSTR buffer, int buffer_max) {
 // FormatMessageW from the system texts, and LocalFree for the buffers it
 // allocates.
 
+namespace {
+
+// A control character that a terminal would obey: C0, DEL and C1, and the
+// bytes 0x80 to 0x9F of a name that is not UTF-8, which a terminal of a
+// single-byte codeset reads as C1.
+bool is_control(WCHAR unit) {
+    return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || (unit >= 0xDC80 && unit <= 0xDC9F);
+}
+
+// `insert` with each control character shown as "<1B>": '<' and '>' are
+// carried in every name that the system shows, so the form cannot be read
+// as part of one. Written at `out + count` unless `out` is null.
+void put_shown(WideView insert, WCHAR *out, std::size_t &count) {
+    constexpr char HEX[] = "0123456789ABCDEF";
+    for (WCHAR unit : insert) {
+        std::size_t byte = unit & 0xFF;
+        const WCHAR shown[] = {WCHAR('<'), WCHAR(HEX[byte >> 4]), WCHAR(HEX[byte & 0xF]),
+                               WCHAR('>')};
+        WideView piece = is_control(unit) ? WideView(shown, 4) : WideView(&unit, 1);
+        if (out != nullptr) {
+            std::copy(piece.begin(), piece.end(), out + count);
+        }
+        count += piece.size();
+    }
+}
+
+} // namespace
+
 // - "%%" is one literal "%";
 // - "%1" is the insert, but "%10" and the like are other inserts and stay;
 // - any other "%" stays as it is.
@@ -142,7 +181,11 @@ std::size_t write_first_insert(WideView text, const WCHAR *insert, WCHAR *out) {
                      (rest.size() == 1 || rest[1] < WCHAR('0') || rest[1] > WCHAR('9'));
         if (literal || (first && insert != nullptr)) {
             put(text.substr(copied, at - copied));
-            put(literal ? WideView(WIDE_LITERAL("%")) : WideView(insert));
+            if (literal) {
+                put(WIDE_LITERAL("%"));
+            } else {
+                put_shown(insert, out, count);
+            }
             copied = at + 2;
         }
         at = text.find(WCHAR('%'), literal ? at + 2 : at + 1);

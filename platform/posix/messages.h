@@ -29,6 +29,17 @@ extern const std::size_t message_table_size;
 extern const TableEntry system_text_table[];
 extern const std::size_t system_text_table_size;
 
+// The locales that choose each table, from the tables' own lists: "ll" for
+// a language in any territory without an entry of its own, "ll_TT" for one
+// territory.
+struct LocaleLanguage {
+    const char *locale;
+    WORD langid;
+};
+
+extern const LocaleLanguage locale_languages[];
+extern const std::size_t locale_languages_size;
+
 // The text of `id` in `langid`, else in English (United States); an empty
 // view when neither has one.
 WideView find_table_text(std::span<const TableEntry> table, WORD langid, DWORD id);
@@ -36,10 +47,13 @@ WideView find_table_text(std::span<const TableEntry> table, WORD langid, DWORD i
 // FormatMessageW for the system's error texts.
 
 // `text` with each "%1" replaced by `insert` and each "%%" by "%", written
-// at `out` unless it is null, without a NUL; returns its length. Other
-// inserts stay as they are written, so nothing beyond the first argument is
-// ever read; with a null `insert` every insert stays. Nothing is allocated,
-// so that a message about a lack of memory can still be formatted.
+// at `out` unless it is null, without a NUL; returns its length. The insert
+// is a name: its control characters (C0, DEL, C1, and the bytes 0x80 to
+// 0x9F of a name that is not UTF-8) are shown as "<1B>", so that none
+// reaches the terminal. Other inserts stay as they are written, so nothing
+// beyond the first argument is ever read; with a null `insert` every insert
+// stays. Nothing is allocated, so that a message about a lack of memory can
+// still be formatted.
 std::size_t write_first_insert(WideView text, const WCHAR *insert, WCHAR *out);
 
 // The user's language, from the locale variables, as a LANGID of the message
@@ -52,5 +66,9 @@ constexpr WORD LANGID_ENGLISH_US = 0x0409;
 // (United States). Null, "", "C" and "POSIX" are English (United States).
 WORD langid_for_locale(const char *locale);
 
-// The LANGID for the first non-empty of LC_ALL, LC_MESSAGES and LANG.
+// The LANGID for the messages' locale, the first non-empty of LC_ALL,
+// LC_MESSAGES and LANG, as gettext chooses: unless that locale is C or
+// POSIX (or none is set), a non-empty LANGUAGE takes precedence, and its
+// first entry that has a table is the language; English (United States)
+// when none has one.
 WORD user_langid();

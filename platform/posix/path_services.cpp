@@ -1,11 +1,13 @@
 // Linux backend, paths: the paths a program is told, GetFullPathNameW by the
 // Windows rules, the environment as a Windows program sees it (PATH in
-// Windows form) and the system directory.
+// Windows form), the system directory and the current one.
+#include "platform/posix/errors.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/utf.h"
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 // GetFullPathNameW, the Windows rules for an absolute path, with drive Z: as
@@ -178,12 +180,14 @@ DWORD GetFullPathNameW(LPCWSTR file_name, DWORD buffer_length, LPWSTR buffer, LP
     return give_full_path(parts.path, buffer, buffer_length, file_part);
 }
 
-// GetEnvironmentVariableW, the environment as a Windows program sees it. The
-// child still inherits the real Unix environment.
+// GetEnvironmentVariableW, the environment as a Windows program sees it: PATH
+// in Windows form, every other value as typed text. The child still
+// inherits the real Unix environment.
 //
-// Windows always has PATHEXT set; without one here the layer answers with
-// the system's list and an empty piece last, so that a dotless program on
-// PATH is found as it is, after every suffix that Windows would try.
+// Windows always has PATHEXT set; without one here, or with an empty one,
+// the layer answers with the system's list and an empty piece last, so that
+// a dotless program on PATH is found as it is, after every suffix that
+// Windows would try.
 
 namespace {
 
@@ -226,10 +230,12 @@ WideString search_path_value(std::string_view value) {
 
 constexpr char DEFAULT_PATHEXT[] = ".bat;.com;.cmd;.exe;";
 
-// The value of `unix_name`, or null when it is not set.
+// The value of `unix_name`, or null when it is not set. An empty PATHEXT,
+// as `PATHEXT= cmd` gives it, reads as an unset one.
 const char *unix_value(const std::string &unix_name) {
     const char *value = std::getenv(unix_name.c_str());
-    return value == nullptr && unix_name == "PATHEXT" ? DEFAULT_PATHEXT : value;
+    bool unset = value == nullptr || value[0] == 0;
+    return unset && unix_name == "PATHEXT" ? DEFAULT_PATHEXT : value;
 }
 
 } // namespace
@@ -242,7 +248,8 @@ DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
         SetLastError(ERROR_ENVVAR_NOT_FOUND);
         return 0;
     }
-    WideString text = unix_name == "PATH" ? search_path_value(value) : utf16_from_bytes(value);
+    WideString text =
+        unix_name == "PATH" ? search_path_value(value) : utf16_from_typed_bytes(value);
     if (text.empty()) {
         if (buffer != nullptr && size > 0) {
             buffer[0] = 0;
@@ -266,4 +273,24 @@ UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
     static const WideString directory = windows_path_of("/usr");
     return copy_to_caller(directory, buffer, size);
+}
+
+// SetCurrentDirectoryW: entering the directory. A missing one is a path
+// that cannot be found, whose text names it, as the search names a missing
+// folder.
+
+BOOL SetCurrentDirectoryW(LPCWSTR path_name) {
+    std::optional<std::string> path =
+        path_name == nullptr ? std::nullopt : unix_path_of(WideView(path_name));
+    if (!path || path->empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    if (chdir(path->c_str()) != 0) {
+        SetLastError(errno == ENOENT    ? ERROR_PATH_NOT_FOUND
+                     : errno == ENOTDIR ? ERROR_DIRECTORY
+                                        : error_from_errno(errno));
+        return FALSE;
+    }
+    return TRUE;
 }

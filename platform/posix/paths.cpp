@@ -20,18 +20,11 @@ bool is_drive(WideView path) {
     return path.size() >= 2 && path[1] == WCHAR(':');
 }
 
-constexpr char32_t CARRIED_BASE = 0xF000;
-
 // The units that a Windows name cannot hold; '/' is never part of a Unix
 // name and NUL never part of a path.
 bool is_carried(char32_t unit) {
     return (unit >= 1 && unit < 0x20) || unit == '"' || unit == '\\' || unit == '*' ||
            unit == '?' || unit == '<' || unit == '>' || unit == '|' || unit == ':';
-}
-
-// U+F000 to U+F07F, which carried units would collide with.
-bool is_carrier(char32_t unit) {
-    return unit >= CARRIED_BASE && unit < CARRIED_BASE + 0x80;
 }
 
 bool folder_exists(const std::string &unix_path) {

@@ -161,8 +161,11 @@ DWORD launch(const GioCalls &gio, GAppInfo *application, std::string uri,
     if (!gio.type_check_instance_is_a(instance, gio.desktop_app_info_get_type())) {
         return SE_ERR_NOASSOC;
     }
+    // A handler that is set but cannot start is not a missing one: it has
+    // a Windows error of its own, which the report carries as the shell's
+    // numbers are carried.
     if (!handler_can_start(gio, application)) {
-        return SE_ERR_ASSOCINCOMPLETE;
+        return ERROR_EXE_MARKED_INVALID;
     }
     // A waitable handler must stay this process's child; otherwise the
     // library lets it go at once, so that no zombie is left behind.
@@ -181,7 +184,7 @@ DWORD launch(const GioCalls &gio, GAppInfo *application, std::string uri,
     if (error != nullptr) {
         gio.error_free(error);
     }
-    return launched ? 0 : SE_ERR_ASSOCINCOMPLETE;
+    return launched ? 0 : ERROR_EXE_MARKED_INVALID;
 }
 
 } // namespace

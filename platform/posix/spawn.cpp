@@ -114,7 +114,9 @@ WORD forced_machine(const STARTUPINFOW &startup_info, DWORD creation_flags) {
     return entry == nullptr ? 0 : *static_cast<const WORD *>(entry->value);
 }
 
-// ERROR_SUCCESS when the image at `path` runs as `machine`.
+// ERROR_SUCCESS when the image at `path` runs as `machine`. An image that
+// runs here as its own machine fails by the forced one, which is named as
+// the cause; one that does not run here at all fails by its own.
 DWORD check_machine(const std::string &path, WORD machine) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -125,7 +127,11 @@ DWORD check_machine(const std::string &path, WORD machine) {
     if (image == 0) {
         return ERROR_BAD_EXE_FORMAT;
     }
-    return image == machine ? ERROR_SUCCESS : ERROR_EXE_MACHINE_TYPE_MISMATCH;
+    if (image == machine) {
+        return ERROR_SUCCESS;
+    }
+    return machine_runs(image) ? ERROR_IMAGE_MACHINE_TYPE_MISMATCH
+                               : ERROR_EXE_MACHINE_TYPE_MISMATCH;
 }
 
 // The working directory, held open so that a missing one cannot be mistaken

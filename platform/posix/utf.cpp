@@ -63,10 +63,10 @@ WCHAR *put_utf16(WCHAR *out, char32_t code_point) {
     return out;
 }
 
-// Writes the UTF-16 form of `bytes` at `out` and returns its end. It never
-// takes more units than there are bytes: one unit per byte up to three,
-// two for four.
-WCHAR *write_utf16(std::string_view bytes, WCHAR *out) {
+// Writes the UTF-16 form of `bytes` at `out` and returns its end; with
+// `typed`, a carrier as the units of its bytes. It never takes more units
+// than there are bytes: one unit per byte up to three, two for four.
+WCHAR *write_utf16(std::string_view bytes, WCHAR *out, bool typed = false) {
     while (!bytes.empty()) {
         std::size_t ascii = widen_ascii_blocks(bytes, out);
         out += ascii;
@@ -76,7 +76,7 @@ WCHAR *write_utf16(std::string_view bytes, WCHAR *out) {
         }
         char32_t code_point = 0;
         std::size_t length = decode_sequence(bytes, code_point);
-        if (length == 0) {
+        if (length == 0 || (typed && is_carrier(code_point))) {
             code_point = ESCAPE_BASE + static_cast<unsigned char>(bytes[0]);
             length = 1;
         }
@@ -134,6 +134,12 @@ bool is_ascii(std::string_view bytes) {
 WideString utf16_from_bytes(std::string_view bytes) {
     WideString out(bytes.size(), 0);
     out.resize(static_cast<std::size_t>(write_utf16(bytes, out.data()) - out.data()));
+    return out;
+}
+
+WideString utf16_from_typed_bytes(std::string_view bytes) {
+    WideString out(bytes.size(), 0);
+    out.resize(static_cast<std::size_t>(write_utf16(bytes, out.data(), true) - out.data()));
     return out;
 }
 
@@ -218,7 +224,7 @@ LPWSTR *utf16_vector(char *const *texts, std::size_t count) {
     auto *out = reinterpret_cast<WCHAR *>(reinterpret_cast<char *>(vector) + entries);
     for (std::size_t i = 0; i < count; ++i) {
         vector[i] = out;
-        out = write_utf16(texts[i], out);
+        out = write_utf16(texts[i], out, true);
         *out++ = 0;
     }
     vector[count] = nullptr;

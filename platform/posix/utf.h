@@ -24,11 +24,25 @@ inline bool is_low_surrogate(char32_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// U+F000 to U+F07F: in the Windows form of a Unix name, U+F000 plus a
+// character that a Windows name cannot hold carries that character
+// (paths.h), so the layer's own forms never hold these units as themselves.
+constexpr char32_t CARRIED_BASE = 0xF000;
+
+inline bool is_carrier(char32_t unit) {
+    return unit >= CARRIED_BASE && unit < CARRIED_BASE + 0x80;
+}
+
 // Whether every unit, or every byte, is ASCII.
 bool is_ascii(WideView text);
 bool is_ascii(std::string_view bytes);
 
 WideString utf16_from_bytes(std::string_view bytes);
+
+// The same for typed text (the command line, an environment value): a unit
+// from U+F000 to U+F07F is the character it is, so it is written as the
+// units of its bytes, which name the same bytes but never carry.
+WideString utf16_from_typed_bytes(std::string_view bytes);
 
 // Other lone surrogates, which no byte string produces, are written as
 // their three-byte generalised UTF-8 form.
@@ -45,7 +59,8 @@ void *long_text_block(std::size_t bytes);
 
 // The converted forms of the `count` NUL-terminated `texts`, each with its
 // NUL, and a null entry after them, in one long text block; null when
-// memory runs out.
+// memory runs out. These are typed texts (the command line), converted as
+// utf16_from_typed_bytes converts.
 LPWSTR *utf16_vector(char *const *texts, std::size_t count);
 
 // Handing a wide text to the caller's buffer by the Windows size rule.

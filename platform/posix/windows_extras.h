@@ -12,7 +12,6 @@
 
 // Error numbers, as the Windows system reports them.
 constexpr DWORD ERROR_INVALID_FUNCTION = 1;
-constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_BAD_FORMAT = 11;
@@ -26,11 +25,16 @@ constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
 constexpr DWORD ERROR_ENVVAR_NOT_FOUND = 203;
+// A desktop application that is set to open a document but cannot be
+// started ("the operating system cannot run" it).
+constexpr DWORD ERROR_EXE_MARKED_INVALID = 192;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_EXE_MACHINE_TYPE_MISMATCH = 216;
 constexpr DWORD ERROR_NO_DATA = 232;
 constexpr DWORD ERROR_DIRECTORY = 267;
 constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
+// An image that runs here, but not as the machine that /machine forces.
+constexpr DWORD ERROR_IMAGE_MACHINE_TYPE_MISMATCH = 706;
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 constexpr DWORD ERROR_CANT_ACCESS_FILE = 1920;
 
@@ -61,5 +65,9 @@ constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
 constexpr DWORD STD_INPUT_HANDLE = static_cast<DWORD>(-10);
 constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);
 constexpr UINT CP_UTF8 = 65001;
+// The code pages of the single-byte codesets a locale may name.
+constexpr UINT CP_US_ASCII = 20127;
+constexpr UINT CP_ISO_8859_1 = 28591;
+constexpr UINT CP_ISO_8859_15 = 28605;
 
 #endif

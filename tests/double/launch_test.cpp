@@ -20,6 +20,9 @@ class Launch : public ::testing::Test {
         launch_settings = LaunchSettings{};
         write_default_settings();
         launch_settings.exec_info.lpFile = u"Z:\\bin\\tool";
+        // The messages are read in English.
+        setenv("LC_ALL", "en_US.UTF-8", 1);
+        unsetenv("LANGUAGE");
     }
 
     std::u16string parameters = u"a \"b c\"";
@@ -123,6 +126,36 @@ TEST_F(Launch, AFailedStartEndsWithCodeOneAndTheMessage) {
     recording.create_process_error = ERROR_DIRECTORY;
     EXPECT_EQ(run_direct(), 1U);
     EXPECT_NE(recording.output.find("ShellExecuteEx failed: "), std::string::npos);
+}
+
+// After a failed start the working directory is entered: one that cannot
+// be is the reason and is named, and a missing one (Windows answers
+// ERROR_FILE_NOT_FOUND for its last folder) is a path not found; one that
+// can be leaves the start's own error and file.
+TEST_F(Launch, AFailedStartInADirectoryThatCannotBeEnteredNamesIt) {
+    recording.create_process_result = FALSE;
+    recording.create_process_error = ERROR_DIRECTORY;
+    launch_settings.exec_info.lpDirectory = u"C:\\missing";
+    struct Case {
+        DWORD enter_error;
+        std::u16string insert;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {ERROR_FILE_NOT_FOUND, u"C:\\missing", "The path C:\\missing cannot be found."},
+        {ERROR_ACCESS_DENIED, u"C:\\missing", "Access to C:\\missing is denied."},
+        {ERROR_SUCCESS, u"Z:\\bin\\tool", "The name given is not that of a directory."},
+    };
+    for (const Case &c : cases) {
+        recording.output.clear();
+        recording.entered_directories.clear();
+        recording.enter_directory_error = c.enter_error;
+        EXPECT_EQ(run_direct(), 1U);
+        EXPECT_EQ(recording.entered_directories, (std::vector<std::u16string>{u"C:\\missing"}));
+        EXPECT_EQ(recording.inserts.at(0), c.insert);
+        EXPECT_NE(recording.output.find("ShellExecuteEx failed: " + c.reason), std::string::npos)
+            << recording.output;
+    }
 }
 
 // An open that an already running program took: nothing to wait for.

@@ -16,6 +16,7 @@ class Output : public ::testing::Test {
     void SetUp() override {
         recording = Recording{};
         setenv("LC_ALL", "en_US.UTF-8", 1);
+        unsetenv("LANGUAGE");
     }
 
     static long count(const char *service) {

@@ -337,6 +337,13 @@ UINT __wrap_GetSystemDirectoryW(LPWSTR buffer, UINT size) {
     return copy_folder(u"C:\\Windows\\system32", buffer, size);
 }
 
+BOOL __wrap_SetCurrentDirectoryW(LPCWSTR path_name) {
+    recording.calls.push_back("SetCurrentDirectoryW");
+    recording.entered_directories.emplace_back(path_name);
+    SetLastError(recording.enter_directory_error);
+    return recording.enter_directory_error == ERROR_SUCCESS ? TRUE : FALSE;
+}
+
 // Reads every insert that a system text may name, so that a shorter array
 // would be read past.
 DWORD __wrap_FormatMessageW(DWORD flags, LPCVOID source, DWORD message_id, DWORD language_id,

@@ -142,6 +142,12 @@ struct Recording {
     std::map<std::u16string, RegistryValue> current_user_keys;
     std::map<std::u16string, RegistryValue> machine_keys;
 
+    // SetCurrentDirectoryW, asked after a failed launch: the directories
+    // asked, and the error of one that cannot be entered (ERROR_SUCCESS:
+    // entered).
+    std::vector<std::u16string> entered_directories;
+    DWORD enter_directory_error = ERROR_SUCCESS;
+
     // The inserts of the system text, all 99 read.
     std::vector<std::u16string> inserts;
 

@@ -28,6 +28,7 @@ class WindowsDecisions : public ::testing::Test {
         write_default_settings();
         interpreter_runs_batch_files = true;
         setenv("LC_ALL", "en_US.UTF-8", 1);
+        unsetenv("LANGUAGE");
         setenv("PATHEXT", ".COM;.EXE", 1);
     }
 

@@ -61,6 +61,17 @@ TEST_F(BareName, TakesTheDirectRouteWithItsRules) {
     EXPECT_EQ(launch({"/b", "tool"}).sid, getsid(0));
 }
 
+// A PATHEXT that is set but empty is read as an unset one: the program is
+// still found as it is and keeps the options of the direct route.
+TEST_F(BareName, AnEmptyPathextIsTheDefaultList) {
+    options.set_env["PATHEXT"] = "";
+    options.unset_env.erase(
+        std::find(options.unset_env.begin(), options.unset_env.end(), "PATHEXT"));
+    ProbeReport report_of_launch = launch({"/low", "tool"});
+    EXPECT_EQ(report_of_launch.nice, 19);
+    EXPECT_EQ(launch({"/b", "tool"}).sid, getsid(0));
+}
+
 // Descriptor 5 is open without close-on-exec in the command.
 TEST_F(BareName, UnderExecItInheritsTheCommandsDescriptors) {
     auto descriptors = [&](const std::string &option) {

@@ -183,9 +183,10 @@ TEST_F(DirectRoute, ARelativeProgramIsTheOneInTheCommandsDirectory) {
     EXPECT_FALSE(file_exists(folder + "/prog.ran"));
 }
 
+// The message names the directory, not the program.
 TEST_F(DirectRoute, AMissingDirectoryIsReported) {
     expect_launch_failure({"/d", root + "/missing", PROBE},
-                          "The name given is not that of a directory.");
+                          "The path " + root + "/missing cannot be found.");
 }
 
 TEST_F(DirectRoute, WithoutANewConsoleTheChildStaysInTheCommandsGroup) {
@@ -235,8 +236,7 @@ TEST_F(DirectRoute, ExecInheritsEveryOpenDescriptor) {
 
 TEST_F(DirectRoute, AForcedMachineMustBeTheImagesOwn) {
     EXPECT_EQ(launch({"/machine", "amd64", PROBE}).args.size(), 1U);
-    const std::string mismatch =
-        PROBE + " is built for a machine type whose programs this system cannot run.";
+    const std::string mismatch = PROBE + " is not built for the architecture that /machine forces.";
     expect_launch_failure({"/machine", "arm64", PROBE}, mismatch);
     expect_launch_failure({"/machine", "x86", PROBE}, mismatch);
 }

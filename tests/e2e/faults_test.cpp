@@ -229,9 +229,10 @@ TEST_F(ShellFaults, AHandlerWhoseProgramIsMissingIsNoAssociation) {
 
 // A program that exists but cannot run is refused before the launch, not
 // reported as started.
-TEST_F(ShellFaults, AHandlerThatCannotRunIsAnIncompleteAssociation) {
-    std::string expected =
-        LAUNCH_FAILED + "No application is set to open " + windows_form(root + "/doc.txt") + ".\n";
+// A handler that is set is not a missing one, even when it cannot run.
+TEST_F(ShellFaults, AHandlerThatCannotRunCannotBeStarted) {
+    std::string expected = LAUNCH_FAILED + "The application set to open " +
+                           windows_form(root + "/doc.txt") + " could not be started.\n";
     write_file(root + "/orphan-script", "#!/nonexistent/interpreter\n", 0755);
     handler_is(root + "/orphan-script");
     for (const char *option : {"/wait", "/b"}) {

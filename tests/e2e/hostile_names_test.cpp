@@ -14,37 +14,12 @@ namespace {
 namespace fs = std::filesystem;
 using Arguments = std::vector<std::string>;
 
-// The UTF-8 of U+F000 + `unit`, the form a Windows name carries it in.
-std::string carried(char unit) {
-    auto code = static_cast<unsigned>(0xF000 + static_cast<unsigned char>(unit));
-    return {static_cast<char>(0xE0 | code >> 12), static_cast<char>(0x80 | (code >> 6 & 0x3F)),
-            static_cast<char>(0x80 | (code & 0x3F))};
-}
-
-bool is_carried(char unit) {
-    return (unit > 0 && unit < 0x20) ||
-           std::string_view("\"\\*?<>|:").find(unit) != std::string::npos;
-}
-
-// The Windows form as a user types it: '\' separates, so a backslash in a
-// name must be carried; every other character may stand as it is.
+// The Windows form as a user types it: '/' becomes '\', which separates,
+// and every other character names itself, a carrier included.
 std::string typed_form(const std::string &unix_path) {
     std::string form = "Z:";
     for (char unit : unix_path) {
-        form += unit == '/'    ? std::string("\\")
-                : unit == '\\' ? carried(unit)
-                               : std::string(1, unit);
-    }
-    return form;
-}
-
-// The Windows form as the system presents it, every such character carried.
-std::string carried_form(const std::string &unix_path) {
-    std::string form = "Z:";
-    for (char unit : unix_path) {
-        form += unit == '/'        ? std::string("\\")
-                : is_carried(unit) ? carried(unit)
-                                   : std::string(1, unit);
+        form += unit == '/' ? '\\' : unit;
     }
     return form;
 }
@@ -60,8 +35,10 @@ const HostileName NAMES[] = {
     {"plain", "tool", ""},
     {"q\"dir", "tool", ""},
     {"f", "q\"uote", ""},
-    {"f", "back\\slash", "f/back/slash"},
-    {"a\\b", "tool", "a/b/tool"},
+    // a '\' typed in a Windows form separates: only the Unix name and PATH
+    // reach such a name
+    {"f", "back\\slash", "f/back/slash", false},
+    {"a\\b", "tool", "a/b/tool", false},
     {"f", "star*", "f/starfish"},
     {"f", "what?", "f/whatX"},
     {"f", "<lt", ""},
@@ -70,13 +47,18 @@ const HostileName NAMES[] = {
     {"f", "co:lon", ""},
     {"f", "tab\tname", ""},
     {"f", "nl\nname", ""},
+    {"f", "esc\x1b[31m\x07", ""},
     {"f", "caf\xc3\xa9", ""},
     // U+F041, which no carried character stands for
     {"f", "u\xef\x81\x81", ""},
-    // U+F022, the carrier of '"': a name typed with it names a '"', so only
-    // the Unix name reaches such a file, and PATH such a folder
-    {"f", "c\xef\x80\xa2", "f/c\"", false},
-    {"d\xef\x80\xa2", "tool", "d\"/tool", false},
+    // U+F022 and U+F02A, the carriers of '"' and '*': typed, they are the
+    // characters they are, never the ones they carry
+    {"f", "c\xef\x80\xa2", "f/c\""},
+    {"d\xef\x80\xa2", "tool", "d\"/tool"},
+    {"f",
+     "a\xef\x80\xaa"
+     "b",
+     "f/a*b"},
     {"f", "bad\xff", ""},
     {"f\xfe", "tool", ""},
 };
@@ -147,7 +129,6 @@ TEST_F(HostileNames, EachNameReachesItsFileWithExactlyItsArguments) {
         }
         if (row.typed) {
             EXPECT_EQ(received({typed_form(program)}), expected) << typed_form(program);
-            EXPECT_EQ(received({carried_form(program)}), expected) << carried_form(program);
         }
     }
     EXPECT_FALSE(file_exists(decoy_ran));
@@ -182,12 +163,6 @@ std::string random_component(std::mt19937 &random, std::string_view excluded) {
     return name.empty() || name == "." || name == ".." ? name + "x" : name;
 }
 
-// A name typed in Windows form that holds a carrier names the carried
-// character instead.
-bool can_be_typed(const std::string &path) {
-    return path.find("\xef\x80") == std::string::npos && path.find("\xef\x81") == std::string::npos;
-}
-
 // Random folder and file names with random arguments, by the Unix name,
 // along PATH (whose entries cannot hold ':') and by the Windows form.
 TEST_F(HostileNames, RandomNamesReachTheirFileWithRandomArguments) {
@@ -210,11 +185,11 @@ TEST_F(HostileNames, RandomNamesReachTheirFileWithRandomArguments) {
         expected.insert(expected.end(), parameters.begin(), parameters.end());
         // The empty title lets a name that begins with a quote be the target.
         std::vector<Arguments> targets{{"", "/unix", program}};
-        if (can_be_typed(name) && name.find_first_of("\\:") == std::string::npos) {
+        if (name.find_first_of("\\:") == std::string::npos) {
             targets.push_back({"", name});
         }
-        if (can_be_typed(program)) {
-            targets.push_back({"", carried_form(program)});
+        if (program.find('\\') == std::string::npos) {
+            targets.push_back({"", typed_form(program)});
         }
         for (Arguments target : targets) {
             fs::remove(report);

@@ -20,13 +20,16 @@ namespace {
 
 const char *const MISSING_PROGRAM = "tovik_no_such_program";
 
-RunOptions in_locale(const char *locale, const std::string &cwd = make_temp_dir()) {
+RunOptions in_locale(const std::string &locale, const std::string &cwd = make_temp_dir()) {
     RunOptions options;
     options.set_env["LANG"] = locale;
-    options.unset_env = {"LC_ALL", "LC_MESSAGES", "LANGUAGE", "ZAROZAZUD"};
+    options.unset_env = {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE", "ZAROZAZUD"};
     options.cwd = cwd;
     return options;
 }
+
+// Runs tovik with its standard output on a raw terminal; what it wrote.
+std::string run_on_terminal(const std::vector<std::string> &arguments, const std::string &locale);
 
 // The reason after ": " that the command shows in the table `langid` for
 // `error` and `file`, from the generated table itself.
@@ -34,6 +37,12 @@ std::string reason_in(WORD langid, DWORD error, const std::string &file) {
     std::u16string text = table_system_text(langid, error);
     EXPECT_NE(text, u"") << langid << " " << error;
     return bytes_from_utf16(expand_first_insert(text, utf16_from_bytes(file).c_str()));
+}
+
+// What the command prints for MISSING_PROGRAM in the table `langid`.
+std::string failure_in(WORD langid) {
+    return utf8_of(table_text(langid, 103)) + ": " +
+           reason_in(langid, ERROR_FILE_NOT_FOUND, MISSING_PROGRAM) + "\n";
 }
 
 TEST(Messages, FailedLaunchInEnglish) {
@@ -53,6 +62,206 @@ TEST(Messages, FailedLaunchInEnglish) {
         EXPECT_EQ(run.exit_code, 1) << row.target;
         EXPECT_EQ(run.out, message_103 + row.system_text) << row.target;
         EXPECT_EQ(run.err, "") << row.target;
+    }
+}
+
+// A name's control characters would be obeyed by the terminal: the message
+// shows each of them, raw or as a byte of a name that is not UTF-8, in a
+// visible form, on a pipe as on a terminal.
+TEST(Messages, ControlCharactersOfANameAreShownEscaped) {
+    struct Row {
+        std::string name;
+        std::string shown;
+    };
+    const Row rows[] = {
+        {"a\x1b]0;title\x07"
+         "b",
+         "a<1B>]0;title<07>b"},
+        {"c\x1b[2J\rd\te\nf", "c<1B>[2J<0D>d<09>e<0A>f"},
+        {"del\x7f", "del<7F>"},
+        {"c1\xc2\x9b"
+         "31m",
+         "c1<9B>31m"},
+        {"byte\x9b"
+         "31m\xff",
+         "byte<9B>31m\xff"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+    };
+    const std::string message_103 = utf8_of(table_text(LANGID_ENGLISH_US, 103)) + ": ";
+    for (const Row &row : rows) {
+        std::string expected = message_103 + "The file " + row.shown + " cannot be found.\n";
+        RunResult run = run_tovik({row.name}, in_locale("en_US.UTF-8"));
+        EXPECT_EQ(run.exit_code, 1) << row.shown;
+        EXPECT_EQ(run.out, expected) << row.shown;
+        EXPECT_EQ(run_on_terminal({row.name}, "en_US.UTF-8"), expected) << row.shown;
+    }
+}
+
+// `text` in a single-byte codeset whose characters below `limit` are the
+// first code points, with '?' for any other character.
+std::string single_byte(const std::u16string &text, char32_t limit) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bool pair = is_high_surrogate(text[i]) && i + 1 < text.size();
+        i += pair ? 1 : 0;
+        bytes += !pair && text[i] < limit ? static_cast<char>(text[i]) : '?';
+    }
+    return bytes;
+}
+
+// The locale's codeset, named by LC_ALL, LC_CTYPE or LANG in that order, is
+// what the command writes, to a pipe as to a terminal; '?' stands for
+// what it cannot hold. A name's bytes that are not UTF-8 are written back
+// as they are wherever the codeset has bytes above ASCII.
+TEST(Messages, WrittenInTheLocalesCodeset) {
+    constexpr char32_t UTF_8 = 0;
+    constexpr char32_t LATIN = 0x100;
+    constexpr char32_t ASCII = 0x80;
+    struct Row {
+        std::map<std::string, std::string> set_env;
+        std::string name;
+        WORD langid;
+        char32_t limit;
+        std::string shown_name;
+    };
+    const Row rows[] = {
+        {{{"LANG", "de_DE.ISO-8859-1"}},
+         "gr\xc3\xbcn\xe2\x82\xac\xe9",
+         0x0007,
+         LATIN,
+         "gr\xfcn?\xe9"},
+        {{{"LANG", "fr_FR.utf8"}, {"LC_CTYPE", "de_DE.iso88591"}},
+         "\xc3\xa4",
+         0x000c,
+         LATIN,
+         "\xe4"},
+        {{{"LANG", "de_DE.ISO-8859-15@euro"}},
+         "\xe2\x82\xac\xc2\xa4\xc5\xa0",
+         0x0007,
+         LATIN,
+         "\xa4?\xa6"},
+        {{{"LC_ALL", "C"}}, "caf\xc3\xa9\xe9", LANGID_ENGLISH_US, ASCII, "caf??"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_CTYPE", "POSIX"}}, "\xc3\xbc", 0x0007, ASCII, "?"},
+        {{{"LANG", "de_DE.ANSI_X3.4-1968"}}, "x", 0x0007, ASCII, "x"},
+        {{{"LC_ALL", "C.UTF-8"}}, "caf\xc3\xa9\xe9", LANGID_ENGLISH_US, UTF_8, "caf\xc3\xa9\xe9"},
+    };
+    for (const Row &row : rows) {
+        RunOptions options = in_locale("C");
+        options.unset_env.push_back("LC_CTYPE");
+        options.unset_env.push_back("LANG");
+        for (const auto &[name, value] : row.set_env) {
+            options.set_env[name] = value;
+        }
+        auto in_codeset = [&](const std::u16string &text) {
+            return row.limit == UTF_8 ? utf8_of(text) : single_byte(text, row.limit);
+        };
+        std::string reason = in_codeset(table_system_text(row.langid, ERROR_FILE_NOT_FOUND));
+        reason.replace(reason.find("%1"), 2, row.shown_name);
+        RunResult run = run_tovik({row.name}, options);
+        EXPECT_EQ(run.exit_code, 1) << row.name;
+        EXPECT_EQ(run.out, in_codeset(table_text(row.langid, 103)) + ": " + reason + "\n")
+            << row.set_env.begin()->second;
+    }
+    EXPECT_EQ(run_on_terminal({"/?"}, "de_DE.ISO-8859-1"),
+              single_byte(table_text(0x0007, 101), LATIN));
+    EXPECT_EQ(run_on_terminal({"/?"}, "ja_JP.ISO-8859-1"),
+              single_byte(table_text(0x0011, 101), LATIN));
+}
+
+// A working directory that cannot be entered fails the launch on every
+// route, and the message names it, not the file.
+TEST(Messages, AWorkingDirectoryThatCannotBeEnteredIsTheReasonOnEveryRoute) {
+    std::string root = std::filesystem::canonical(make_temp_dir()).string();
+    std::filesystem::permissions(root, std::filesystem::perms::all);
+    install_desktop(root, {}, {});
+    write_file(root + "/notes.txt", "text\n");
+    std::filesystem::create_directory(root + "/locked");
+    std::filesystem::permissions(root + "/locked", std::filesystem::perms::none);
+    RunOptions options = in_locale("en_US.UTF-8", root);
+    use_desktop_below(root, options);
+    options.unset_env.push_back("DISPLAY");
+    options.unset_env.push_back("WAYLAND_DISPLAY");
+    const std::string message_103 = utf8_of(table_text(LANGID_ENGLISH_US, 103)) + ": ";
+    const std::string missing = windows_form(root + "/missing");
+    const std::string not_a_directory = utf8_of(table_system_text(LANGID_ENGLISH_US, 267));
+    const std::vector<std::vector<std::string>> targets = {
+        {"true"}, {"/unix", "/usr/bin/true"}, {"notes.txt"}, {"https://example.invalid/x"}, {},
+    };
+    for (const std::vector<std::string> &target : targets) {
+        std::string where = target.empty() ? "(no target)" : target.back();
+        auto run_in = [&](const std::string &directory, bool as_other_user) {
+            std::vector<std::string> argv{TOVIK_BINARY, "/d", directory};
+            if (as_other_user && geteuid() == 0) {
+                argv.insert(argv.begin(),
+                            {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+            }
+            argv.insert(argv.end(), target.begin(), target.end());
+            return run_command(argv, options);
+        };
+        RunResult run = run_in(missing, false);
+        EXPECT_EQ(run.exit_code, 1) << where;
+        EXPECT_EQ(run.out, message_103 + "The path " + missing + " cannot be found.\n") << where;
+        run = run_in("missing", false);
+        EXPECT_EQ(run.out, message_103 + "The path missing cannot be found.\n") << where;
+        run = run_in(windows_form(root + "/notes.txt"), false);
+        EXPECT_EQ(run.out, message_103 + not_a_directory + "\n") << where;
+        run = run_in(windows_form(root + "/locked"), true);
+        EXPECT_EQ(run.out,
+                  message_103 + "Access to " + windows_form(root + "/locked") + " is denied.\n")
+            << where;
+    }
+    std::filesystem::remove_all(root);
+}
+
+// A handler that is set but cannot start (a script whose interpreter is
+// missing, or one that needs a terminal that there is none of) is not a
+// missing association; the reason is in the message's language.
+TEST(Messages, AHandlerThatCannotStartIsNotNoApplication) {
+    std::string root = std::filesystem::canonical(make_temp_dir()).string();
+    std::string probe = PROBE_BINARY;
+    write_file(root + "/editor", "#!" + root + "/no-such-interpreter\n", 0755);
+    install_desktop(root,
+                    {{"tovik-missing", root + "/editor %f", "text/plain;"},
+                     {"tovik-terminal", probe + " %f\nTerminal=true", "text/plain;"}},
+                    {"text/plain=tovik-missing.desktop"});
+    write_file(root + "/doc.txt", "text\n");
+    const std::string document = windows_form(root + "/doc.txt");
+    for (const char *handler : {"tovik-missing", "tovik-terminal"}) {
+        write_file(root + "/config/mimeapps.list",
+                   "[Default Applications]\ntext/plain=" + std::string(handler) + ".desktop\n");
+        for (WORD langid : {LANGID_ENGLISH_US, WORD{0x0007}}) {
+            RunOptions options =
+                in_locale(langid == LANGID_ENGLISH_US ? "en_US.UTF-8" : "de_DE.UTF-8", root);
+            use_desktop_below(root, options);
+            options.set_env["PATH"] = root + "/none";
+            for (const std::vector<std::string> &target :
+                 {std::vector<std::string>{"doc.txt"}, {"/wait", "doc.txt"}}) {
+                RunResult run = run_tovik(target, options);
+                EXPECT_EQ(run.exit_code, 1) << handler;
+                EXPECT_EQ(run.out, utf8_of(table_text(langid, 103)) + ": " +
+                                       reason_in(langid, ERROR_EXE_MARKED_INVALID, document) + "\n")
+                    << handler << " " << langid;
+            }
+        }
+    }
+    std::filesystem::remove_all(root);
+}
+
+// A machine forced by /machine that the image is not built for is named as
+// the cause; the image itself runs here.
+TEST(Messages, AForcedMachineThatTheImageIsNotBuiltForIsTheCause) {
+    const std::string program = windows_form("/usr/bin/true");
+    for (WORD langid : {LANGID_ENGLISH_US, WORD{0x0011}}) {
+        const char *locale = langid == LANGID_ENGLISH_US ? "en_US.UTF-8" : "ja_JP.UTF-8";
+        for (const char *machine : {"arm64", "x86", "arm"}) {
+            RunResult run = run_tovik({"/machine", machine, program}, in_locale(locale));
+            EXPECT_EQ(run.exit_code, 1) << machine;
+            EXPECT_EQ(run.out, utf8_of(table_text(langid, 103)) + ": " +
+                                   reason_in(langid, ERROR_IMAGE_MACHINE_TYPE_MISMATCH, program) +
+                                   "\n")
+                << machine << " " << langid;
+        }
+        EXPECT_EQ(run_tovik({"/machine", "amd64", program}, in_locale(locale)).exit_code, 0);
     }
 }
 
@@ -95,12 +304,15 @@ TEST(Messages, UsageInEnglishIsTheFixedText) {
     EXPECT_EQ(run.err, "");
 }
 
-TEST(Messages, UsageInEveryLanguage) {
-    for (const LocaleLangid &row : LOCALES_OF_EVERY_TABLE) {
+// Every locale that a table names reaches that table.
+TEST(Messages, UsageInEveryLanguageByEachOfItsLocales) {
+    for (const LocaleLangid &row : every_tables_locales()) {
         RunResult run = run_tovik({"/?"}, in_locale(row.locale));
         EXPECT_EQ(run.exit_code, 1) << row.locale;
         EXPECT_EQ(run.out, utf8_of(table_text(row.langid, 101))) << row.locale;
         EXPECT_EQ(run.err, "") << row.locale;
+        EXPECT_EQ(run_tovik({MISSING_PROGRAM}, in_locale(row.locale)).out, failure_in(row.langid))
+            << row.locale;
     }
 }
 
@@ -126,7 +338,7 @@ TEST(Messages, FailuresInEveryLanguage) {
         {"doc.orphan", ERROR_NO_ASSOCIATION, windows_form(root + "/doc.orphan")},
     };
     const std::string english_103 = utf8_of(table_text(LANGID_ENGLISH_US, 103));
-    for (const LocaleLangid &row : LOCALES_OF_EVERY_TABLE) {
+    for (const LocaleLangid &row : locales_of_every_table()) {
         RunOptions options = in_locale(row.locale, root);
         use_desktop_below(root, options);
         const std::string message = utf8_of(table_text(row.langid, 103));
@@ -151,23 +363,38 @@ TEST(Messages, LocaleVariablesInOrder) {
         WORD langid;
     };
     const Row rows[] = {
+        // LANGUAGE, a list, first unless the locale is C
+        {{{"LANGUAGE", "sv:de"}, {"LANG", "fr_FR.UTF-8"}}, 0x001d},
+        {{{"LANGUAGE", "xx:pt_BR:de"}, {"LC_ALL", "fr_FR.UTF-8"}}, 0x0416},
+        {{{"LANGUAGE", ":nn_NO"}, {"LC_MESSAGES", "fr_FR.UTF-8"}}, 0x0414},
+        {{{"LANGUAGE", "xx_YY:yy"}, {"LANG", "fr_FR.UTF-8"}}, 0x0409},
+        {{{"LANGUAGE", ""}, {"LANG", "fr_FR.UTF-8"}}, 0x000c},
+        {{{"LANGUAGE", "de"}, {"LANG", "C"}}, 0x0409},
+        {{{"LANGUAGE", "de"}, {"LC_ALL", "POSIX"}, {"LANG", "fr_FR.UTF-8"}}, 0x0409},
+        {{{"LANGUAGE", "de"}, {"LANG", "C.UTF-8"}}, 0x0409},
+        {{{"LANGUAGE", "de"}}, 0x0409},
+        // the nearest table of a regional language
+        {{{"LANG", "nn_NO.UTF-8"}}, 0x0414},
+        {{{"LANG", "zh_SG.UTF-8"}}, 0x0804},
         {{{"LC_ALL", "fr_FR.UTF-8"}, {"LC_MESSAGES", "de_DE.UTF-8"}, {"LANG", "ja_JP"}}, 0x000c},
-        {{{"LC_ALL", ""}, {"LC_MESSAGES", "de_AT.UTF-8"}, {"LANG", "ja_JP"}}, 0x0007},
+        {{{"LC_ALL", ""}, {"LC_MESSAGES", "de_AT.UTF-8"}, {"LANG", "ja_JP.UTF-8"}}, 0x0007},
         {{{"LANG", "pt_BR.UTF-8"}}, 0x0416},
         {{{"LANG", "xx_YY.UTF-8"}}, 0x0409},
         {{}, 0x0409},
     };
     for (const Row &row : rows) {
         RunOptions options;
-        options.unset_env = {"LC_ALL", "LC_MESSAGES", "LANG"};
+        options.unset_env = {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG", "LANGUAGE"};
         options.set_env = row.set_env;
-        RunResult run = run_tovik({"/?"}, options);
-        EXPECT_EQ(run.out, utf8_of(table_text(row.langid, 101))) << row.langid;
+        // Message 103, as many tables carry the English usage text.
+        RunResult run = run_tovik({MISSING_PROGRAM}, options);
+        EXPECT_EQ(run.out, failure_in(row.langid))
+            << row.set_env.begin()->first << "=" << row.set_env.begin()->second;
     }
 }
 
 // Runs tovik with its standard output on a raw terminal; what it wrote.
-std::string run_on_terminal(const std::vector<std::string> &arguments, const char *locale) {
+std::string run_on_terminal(const std::vector<std::string> &arguments, const std::string &locale) {
     auto [master, slave] = open_raw_terminal();
 
     posix_spawn_file_actions_t actions;

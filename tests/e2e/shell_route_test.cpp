@@ -175,9 +175,10 @@ TEST_F(ShellRoute, AFailedOpenNamesThePlainNameWithTheFirstError) {
         {{"missing"}, ".orphan;.txt", "The file missing cannot be found.\n"},
         {{missing}, std::nullopt, "The file " + missing + " cannot be found.\n"},
         {{"no/x.txt"}, std::nullopt, "The path no/x.txt cannot be found.\n"},
+        // the working directory, not the document, is what cannot be found
         {{"/d", root + "/no", "doc.txt"},
          std::nullopt,
-         "The path " + windows_form(root + "/doc.txt") + " cannot be found.\n"},
+         "The path " + root + "/no cannot be found.\n"},
         {{"doc.orphan"}, ".txt", NO_ASSOCIATION + windows_form(root + "/doc.orphan") + OR_FAILED},
         // a file URL whose name would be cut at a NUL, or that names no file
         {{"file://" + root + "/doc.txt%00.orphan"},

@@ -31,6 +31,7 @@ class UnixName : public testing::Test {
         options.set_env["LANG"] = "en_US.UTF-8";
         options.unset_env = {"LC_ALL",
                              "LC_MESSAGES",
+                             "LANGUAGE",
                              "PATHEXT",
                              "DISPLAY",
                              "WAYLAND_DISPLAY",

@@ -1,30 +1,48 @@
-// The texts of the built-in message table and system texts, and one locale
-// for each of their languages, for tests that compare what the command
+// The texts of the built-in message table and system texts, and the
+// locales that the tables name, for tests that compare what the command
 // prints.
 #pragma once
 
 #include "platform/posix/messages.h"
 
+#include <span>
 #include <string>
+#include <vector>
 
 struct LocaleLangid {
-    const char *locale;
+    std::string locale;
     WORD langid;
 };
 
-inline constexpr LocaleLangid LOCALES_OF_EVERY_TABLE[] = {
-    {"ar_EG.UTF-8", 0x0001}, {"ca_ES.UTF-8", 0x0003},  {"cs_CZ.UTF-8", 0x0005},
-    {"da_DK.UTF-8", 0x0006}, {"de_DE.UTF-8", 0x0007},  {"en_GB.UTF-8", 0x0009},
-    {"es_ES.UTF-8", 0x000a}, {"fi_FI.UTF-8", 0x000b},  {"fr_FR.UTF-8", 0x000c},
-    {"he_IL.UTF-8", 0x000d}, {"hu_HU.UTF-8", 0x000e},  {"it_IT.UTF-8", 0x0010},
-    {"ja_JP.UTF-8", 0x0011}, {"ko_KR.UTF-8", 0x0012},  {"nl_NL.UTF-8", 0x0013},
-    {"pl_PL.UTF-8", 0x0015}, {"ro_RO.UTF-8", 0x0018},  {"ru_RU.UTF-8", 0x0019},
-    {"hr_HR.UTF-8", 0x001a}, {"sv_SE.UTF-8", 0x001d},  {"tr_TR.UTF-8", 0x001f},
-    {"uk_UA.UTF-8", 0x0022}, {"sl_SI.UTF-8", 0x0024},  {"lt_LT.UTF-8", 0x0027},
-    {"ka_GE.UTF-8", 0x0037}, {"zh_TW.UTF-8", 0x0404},  {"en_US.UTF-8", 0x0409},
-    {"nb_NO.UTF-8", 0x0414}, {"pt_BR.UTF-8", 0x0416},  {"zh_CN.UTF-8", 0x0804},
-    {"pt_PT.UTF-8", 0x0816}, {"ast_ES.UTF-8", 0x8018},
-};
+// Every locale that the tables name, as a UTF-8 locale, with its table.
+inline const std::vector<LocaleLangid> &every_tables_locales() {
+    static const std::vector<LocaleLangid> locales = [] {
+        std::vector<LocaleLangid> rows;
+        for (const LocaleLanguage &entry : std::span(locale_languages, locale_languages_size)) {
+            rows.push_back({std::string(entry.locale) + ".UTF-8", entry.langid});
+        }
+        return rows;
+    }();
+    return locales;
+}
+
+// One locale of each table, the first that it names.
+inline const std::vector<LocaleLangid> &locales_of_every_table() {
+    static const std::vector<LocaleLangid> locales = [] {
+        std::vector<LocaleLangid> rows;
+        for (const LocaleLangid &row : every_tables_locales()) {
+            bool seen = false;
+            for (const LocaleLangid &taken : rows) {
+                seen = seen || taken.langid == row.langid;
+            }
+            if (!seen) {
+                rows.push_back(row);
+            }
+        }
+        return rows;
+    }();
+    return locales;
+}
 
 // `text` with its first insert expanded, as the system texts are.
 inline std::u16string expand_first_insert(WideView text, const WCHAR *insert) {

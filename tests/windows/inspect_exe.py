@@ -67,8 +67,9 @@ REQUIRED_IMPORTS = {
         # Trace.
         "GetTickCount GetCurrentProcessId GetCurrentThreadId GetProcessHeap HeapAlloc "
         "HeapReAlloc HeapFree IsBadStringPtrW "
-        # The command's own split of its command line; the interpreter's folder.
-        "GetCommandLineW GetSystemDirectoryW "
+        # The command's own split of its command line; the interpreter's folder;
+        # the working directory of a failed launch.
+        "GetCommandLineW GetSystemDirectoryW SetCurrentDirectoryW "
         # An image's own machine, for /machine where the attribute is refused.
         "ReadFile "
         # The folders the shell looks in before its registered applications.

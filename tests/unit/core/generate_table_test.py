@@ -13,8 +13,17 @@ MESSAGES = {"101": ["usage", ""], "103": ["failed", "call failed"], "104": ["no 
 ENGLISH = {"2": "The file %1 cannot be found.", "5": "Access denied.", "8": "100%% used."}
 
 
-def table(langid, system):
-    return {"langid": langid, "language": langid, "messages": MESSAGES, "system": system}
+def table(langid, system, locales=None):
+    return {
+        "langid": langid,
+        "language": langid,
+        # by default one made-up locale per table, its letters from the LANGID
+        "locales": locales
+        if locales is not None
+        else ["".join(chr(ord("a") + int(digit, 16)) for digit in langid[-3:])],
+        "messages": MESSAGES,
+        "system": system,
+    }
 
 
 def generate(output_format, *tables):
@@ -81,9 +90,39 @@ class SystemTextChecks(unittest.TestCase):
 
     def test_windows_table_leaves_the_system_texts_out(self):
         with_texts = generate("rc", table("0x0409", ENGLISH))
-        without = generate("rc", {"langid": "0x0409", "language": "en", "messages": MESSAGES})
+        without = generate(
+            "rc",
+            {"langid": "0x0409", "language": "en", "locales": ["eaj"], "messages": MESSAGES},
+        )
         self.assertEqual(with_texts, without)
         self.assertNotIn("cannot be found", with_texts[2])
+
+
+class LocaleChecks(unittest.TestCase):
+    def test_each_table_names_its_own_locales(self):
+        rows = [
+            (["de"], None),
+            (["de", "de_AT", "gsw"], None),
+            ([], "names the locales that choose it"),
+            (None, "names the locales that choose it"),
+            (["de_at"], "is not ll or ll_TT"),
+            (["de.UTF-8"], "is not ll or ll_TT"),
+            (["en_US"], "en_US already chooses 0x0007"),
+        ]
+        for locales, fault in rows:
+            german = table("0x0007", {})
+            german["locales"] = locales
+            with self.subTest(locales=locales):
+                code, error, text = generate(
+                    "cpp", table("0x0409", ENGLISH, ["en_US"]), german
+                )
+                if fault is None:
+                    self.assertEqual(code, 0, error)
+                    for locale in locales:
+                        self.assertIn(f'{{"{locale}", 0x0007}},', text)
+                else:
+                    self.assertNotEqual(code, 0)
+                    self.assertIn(fault, error)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "messages/messages.h"
 #include "platform/posix/windows_extras.h"
 #include "tests/support/run.h"
+#include "tests/support/scratch_tree.h"
 #include "tests/support/terminal.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,7 @@ BOOL write_console(const std::u16string &text, DWORD *written) {
 }
 
 TEST(Console, WriteConsoleOnATerminalWritesUtf8) {
+    ScopedVariable locale("LC_ALL", "C.UTF-8");
     RawTerminal terminal = open_raw_terminal();
     const std::u16string text = u"Grüße, 世界 😀\nline two";
     DWORD written = 0;
@@ -90,10 +92,76 @@ TEST(Console, StandardHandles) {
         EXPECT_EQ(handle != INVALID_HANDLE_VALUE && handle != nullptr, row.valid) << row.which;
     }
     EXPECT_NE(GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE));
-    EXPECT_EQ(GetOEMCP(), CP_UTF8);
 }
 
-TEST(Console, WriteOutputToAPipeIsUtf8AsItStands) {
+// The codeset of LC_ALL, LC_CTYPE or LANG, the first one set; ASCII for
+// the C locale, a locale without a codeset and a codeset not known here.
+TEST(Console, TheOemCodePageIsTheLocalesCodeset) {
+    struct Row {
+        const char *lc_all;
+        const char *lc_ctype;
+        const char *lang;
+        UINT code_page;
+    };
+    const Row rows[] = {
+        {"de_DE.UTF-8", "C", "C", CP_UTF8},
+        {"", "fr_FR.ISO-8859-1", "de_DE.UTF-8", CP_ISO_8859_1},
+        {nullptr, nullptr, "fr_FR.iso885915@euro", CP_ISO_8859_15},
+        {nullptr, nullptr, "en_US.utf8", CP_UTF8},
+        {nullptr, nullptr, "C.UTF-8", CP_UTF8},
+        {nullptr, nullptr, "de_DE.ANSI_X3.4-1968", CP_US_ASCII},
+        {nullptr, nullptr, "C", CP_US_ASCII},
+        {nullptr, nullptr, "de_DE", CP_US_ASCII},
+        {nullptr, nullptr, "ja_JP.EUC-JP", CP_US_ASCII},
+        {nullptr, nullptr, nullptr, CP_US_ASCII},
+    };
+    for (const Row &row : rows) {
+        auto value = [](const char *text) {
+            return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+        };
+        ScopedVariable lc_all("LC_ALL", value(row.lc_all));
+        ScopedVariable lc_ctype("LC_CTYPE", value(row.lc_ctype));
+        ScopedVariable lang("LANG", value(row.lang));
+        EXPECT_EQ(GetOEMCP(), row.code_page) << (row.lang != nullptr ? row.lang : "(unset)");
+    }
+}
+
+// What a single-byte codeset cannot hold is '?', or the caller's character;
+// a surrogate pair is one character, and a byte of a name that is not
+// UTF-8 is that byte again where the codeset has bytes above ASCII.
+TEST(WideCharToMultiByte, SingleByteCodePages) {
+    struct Row {
+        UINT code_page;
+        std::u16string text;
+        std::string bytes;
+        BOOL used_default;
+    };
+    const Row rows[] = {
+        {CP_ISO_8859_1, u"a\u00e9\u00a4\u20ac\U0001f600\xdce9", "a\xe9\xa4??\xe9", TRUE},
+        {CP_ISO_8859_15, u"\u20ac\u00a4\u0160\u0178\u00e9", "\xa4?\xa6\xbe\xe9", TRUE},
+        {CP_US_ASCII, u"caf\u00e9\xdce9\x7f", "caf??\x7f", TRUE},
+        {CP_US_ASCII, u"plain", "plain", FALSE},
+    };
+    for (const Row &row : rows) {
+        BOOL used = 2;
+        int count = static_cast<int>(row.text.size());
+        int size = WideCharToMultiByte(row.code_page, 0, row.text.c_str(), count, nullptr, 0,
+                                       nullptr, &used);
+        ASSERT_EQ(size, static_cast<int>(row.bytes.size())) << row.code_page;
+        EXPECT_EQ(used, row.used_default) << row.code_page;
+        std::string bytes(row.bytes.size(), 0);
+        EXPECT_EQ(WideCharToMultiByte(row.code_page, 0, row.text.c_str(), count, bytes.data(), size,
+                                      nullptr, nullptr),
+                  size);
+        EXPECT_EQ(bytes, row.bytes) << row.code_page;
+    }
+    char bytes[2] = {};
+    EXPECT_EQ(WideCharToMultiByte(CP_ISO_8859_1, 0, u"\u20acx", 2, bytes, 2, "#", nullptr), 2);
+    EXPECT_EQ(std::string(bytes, 2), "#x");
+}
+
+TEST(Console, WriteOutputToAPipeInAUtf8LocaleIsUtf8AsItStands) {
+    ScopedVariable locale("LC_ALL", "de_DE.UTF-8");
     struct Row {
         std::u16string text;
         std::string bytes;

@@ -37,22 +37,26 @@ TEST(EnvironmentTest, PathIsShownInItsWindowsForm) {
     }
 }
 
+// A value is typed text, as the command line is: U+F02A in it is that
+// character, never the carrier of '*'.
 TEST(EnvironmentTest, OtherVariablesAreTheUnixValueConverted) {
     ScopedVariable pathext("PATHEXT", ".exe;.Sh;/x:y");
     EXPECT_EQ(value_of(u"PATHEXT"), u".exe;.Sh;/x:y");
+    ScopedVariable carrier("PATHEXT", ".\xef\x80\xaa;.\xc3\xa9");
+    EXPECT_EQ(value_of(u"PATHEXT"), u".\xdcef\xdc80\xdcaa;.\u00e9");
 }
 
-// Windows always has PATHEXT set: unset here, the system's list answers,
-// with an empty piece last; a value that is set, even empty, is the value.
-TEST(EnvironmentTest, AnUnsetPathextIsTheSystemsList) {
+// Windows always has PATHEXT set: unset or empty here, the system's list
+// answers, with an empty piece last; the environment stays as it is.
+TEST(EnvironmentTest, AnUnsetOrEmptyPathextIsTheSystemsList) {
     {
         ScopedVariable unset("PATHEXT", std::nullopt);
         EXPECT_EQ(value_of(u"PATHEXT"), u".bat;.com;.cmd;.exe;");
         EXPECT_EQ(std::getenv("PATHEXT"), nullptr);
     }
     ScopedVariable empty("PATHEXT", "");
-    EXPECT_EQ(GetEnvironmentVariableW(u"PATHEXT", nullptr, 0), 0u);
-    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(value_of(u"PATHEXT"), u".bat;.com;.cmd;.exe;");
+    EXPECT_STREQ(std::getenv("PATHEXT"), "");
 }
 
 TEST(EnvironmentTest, LengthOrNeededSizeOrNothing) {

@@ -1,7 +1,12 @@
-#include "platform/windows_api.h"
+#include "platform/posix/windows_extras.h"
+#include "tests/support/run.h"
 #include "tests/support/scratch_tree.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -113,6 +118,32 @@ TEST_F(FullPathTest, SurvivesNamesMadeOfSeparatorsOrVeryLong) {
             EXPECT_EQ(std::char_traits<WCHAR>::length(buffer), length);
         }
     }
+}
+
+// Entering a directory: a missing one is a path that cannot be found, a
+// file is no directory, and a directory that is entered becomes the
+// current one.
+TEST_F(FullPathTest, SetCurrentDirectoryEntersOrSaysWhy) {
+    ScopedDirectory inside(tree.root);
+    write_file(tree.root + "/file", "");
+    struct Row {
+        std::u16string path;
+        DWORD error;
+    };
+    const Row rows[] = {
+        {u"missing", ERROR_PATH_NOT_FOUND},  {u"no\\such\\dir", ERROR_PATH_NOT_FOUND},
+        {u"file", ERROR_DIRECTORY},          {u"file\\below", ERROR_DIRECTORY},
+        {u"C:\\work", ERROR_PATH_NOT_FOUND}, {u"", ERROR_PATH_NOT_FOUND},
+    };
+    for (const Row &row : rows) {
+        SetLastError(0);
+        EXPECT_EQ(SetCurrentDirectoryW(row.path.c_str()), FALSE) << utf8_of(row.path);
+        EXPECT_EQ(GetLastError(), row.error) << utf8_of(row.path);
+    }
+    EXPECT_NE(SetCurrentDirectoryW(u"work\\sub"), FALSE);
+    char *current = getcwd(nullptr, 0);
+    EXPECT_EQ(std::string(current), tree.root + "/work/sub");
+    std::free(current);
 }
 
 } // namespace

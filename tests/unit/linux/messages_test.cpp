@@ -9,13 +9,23 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <set>
 
 namespace {
 
+// Each table names its locales, and each of them chooses it.
 TEST(LangidForLocale, EveryTableHasALocale) {
-    for (const LocaleLangid &row : LOCALES_OF_EVERY_TABLE) {
-        EXPECT_EQ(langid_for_locale(row.locale), row.langid) << row.locale;
+    std::set<WORD> tables;
+    for (std::size_t i = 0; i < message_table_size; ++i) {
+        tables.insert(message_table[i].langid);
     }
+    std::set<WORD> reached;
+    for (const LocaleLangid &row : every_tables_locales()) {
+        EXPECT_EQ(langid_for_locale(row.locale.c_str()), row.langid) << row.locale;
+        reached.insert(row.langid);
+    }
+    EXPECT_EQ(reached, tables);
+    EXPECT_EQ(locales_of_every_table().size(), tables.size());
 }
 
 TEST(LangidForLocale, TerritoriesAndFallbacks) {
@@ -35,6 +45,8 @@ TEST(LangidForLocale, TerritoriesAndFallbacks) {
         {"zh_SG.GBK", 0x0804},
         {"nb_NO", 0x0414},
         {"no_NO", 0x0414},
+        {"nn_NO.UTF-8", 0x0414},
+        {"zh_SG.UTF-8", 0x0804},
         {"ast_ES", 0x8018},
         {"de_AT", 0x0007},
         {"de_CH.UTF-8", 0x0007},
@@ -63,7 +75,8 @@ TEST(LangidForLocale, TerritoriesAndFallbacks) {
     }
 }
 
-// Sets the three locale variables (null: unset) and puts them back after.
+// Sets the locale variables and LANGUAGE (null: unset) and puts them back
+// after.
 class LocaleTest : public testing::Test {
   protected:
     void TearDown() override {
@@ -76,11 +89,12 @@ class LocaleTest : public testing::Test {
         }
     }
 
-    void use_locale(const char *lc_all, const char *lc_messages, const char *lang) {
-        const char *names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-        const char *values[] = {lc_all, lc_messages, lang};
-        for (int i = 0; i < 3; ++i) {
-            if (saved_.size() < 3) {
+    void use_locale(const char *lc_all, const char *lc_messages, const char *lang,
+                    const char *language = nullptr) {
+        const char *names[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
+        const char *values[] = {lc_all, lc_messages, lang, language};
+        for (int i = 0; i < 4; ++i) {
+            if (saved_.size() < 4) {
                 const char *old = std::getenv(names[i]);
                 saved_.emplace_back(names[i], old != nullptr ? std::optional<std::string>(old)
                                                              : std::nullopt);
@@ -141,6 +155,7 @@ TEST_F(LocaleTest, LoadStringTakesTheFirstSetVariable) {
         const char *lc_messages;
         const char *lang;
         WORD langid;
+        const char *language = nullptr;
     };
     const Row rows[] = {
         {"fr_FR.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8", 0x000c},
@@ -150,10 +165,18 @@ TEST_F(LocaleTest, LoadStringTakesTheFirstSetVariable) {
         {"", "", "", 0x0409},
         {nullptr, nullptr, nullptr, 0x0409},
         {"C", "de_DE.UTF-8", nullptr, 0x0409},
+        // LANGUAGE as gettext reads it
+        {"fr_FR.UTF-8", nullptr, nullptr, 0x0007, "de_AT:sv"},
+        {nullptr, nullptr, "fr_FR.UTF-8", 0x001d, "::xx:sv.UTF-8@x:de"},
+        {nullptr, nullptr, "fr_FR.UTF-8", 0x0409, "xx"},
+        {nullptr, nullptr, "fr_FR.UTF-8", 0x000c, ""},
+        {"POSIX.UTF-8", nullptr, "fr_FR.UTF-8", 0x0409, "de"},
+        {nullptr, nullptr, nullptr, 0x0409, "de"},
     };
     for (const Row &row : rows) {
-        use_locale(row.lc_all, row.lc_messages, row.lang);
-        EXPECT_EQ(load(MSG_USAGE), table_text(row.langid, MSG_USAGE)) << row.langid;
+        use_locale(row.lc_all, row.lc_messages, row.lang, row.language);
+        // Message 103, as many tables carry the English usage text.
+        EXPECT_EQ(load(MSG_LAUNCH_FAILED), table_text(row.langid, MSG_LAUNCH_FAILED)) << row.langid;
     }
 }
 
@@ -230,7 +253,7 @@ TEST(MessageTable, EnglishNeutralUsageDiffersInTwoLines) {
 // the output, the usage text ends with its own line feed.
 TEST(MessageTable, LineEndsAndLengthsInEveryTable) {
     const std::u16string usage_line = u"\ntovik ";
-    for (const LocaleLangid &row : LOCALES_OF_EVERY_TABLE) {
+    for (const LocaleLangid &row : locales_of_every_table()) {
         std::u16string usage = table_text(row.langid, MSG_USAGE);
         std::u16string failed = table_text(row.langid, MSG_LAUNCH_FAILED);
         std::u16string unix_name = table_text(row.langid, MSG_UNIX_NAME_FAILED);
@@ -270,6 +293,9 @@ TEST(ExpandFirstInsert, OnlyTheFirstInsertIsRead) {
         {u"%%1 is no insert", u"h", u"%1 is no insert"},
         {u"%%%1", u"i", u"%i"},
         {u"%% stays one", nullptr, u"% stays one"},
+        // a name's control characters are shown, the text's own line end stays
+        {u"%1 is bad.\n", u"\x1b[1m\x7f\x85\xdc9b\xdca0", u"<1B>[1m<7F><85><9B>\xdca0 is bad.\n"},
+        {u"%1", u"<1B>\uf01b\u00a0", u"<1B>\uf01b\u00a0"},
     };
     for (const Row &row : rows) {
         EXPECT_EQ(expand_first_insert(row.text, row.insert), row.expected) << utf8_of(row.text);

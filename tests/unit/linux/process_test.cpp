@@ -160,7 +160,8 @@ TEST(CreateProcess, RefusesAForcedMachineThatTheImageIsNotFor) {
     Started started = start(windows_path(PROBE_BINARY).c_str(), u"probe",
                             EXTENDED_STARTUPINFO_PRESENT, nullptr, &startup);
     EXPECT_FALSE(started.result);
-    EXPECT_EQ(started.error, ERROR_EXE_MACHINE_TYPE_MISMATCH);
+    // The image runs here as its own machine: the forced one is the cause.
+    EXPECT_EQ(started.error, ERROR_IMAGE_MACHINE_TYPE_MISMATCH);
 }
 
 struct WaitCase {

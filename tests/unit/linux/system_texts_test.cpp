@@ -24,8 +24,10 @@ std::set<DWORD> reportable_errors() {
         ERROR_OUTOFMEMORY, ERROR_BAD_ARGUMENTS,
         // CreateProcessW's refusals.
         ERROR_INVALID_PARAMETER, ERROR_PATH_NOT_FOUND, ERROR_DIRECTORY, ERROR_BAD_EXE_FORMAT,
-        ERROR_EXE_MACHINE_TYPE_MISMATCH, ERROR_NOT_SUPPORTED, ERROR_NOT_ENOUGH_MEMORY,
-        ERROR_ACCESS_DENIED, ERROR_NO_PROC_SLOTS,
+        ERROR_EXE_MACHINE_TYPE_MISMATCH, ERROR_IMAGE_MACHINE_TYPE_MISMATCH, ERROR_NOT_SUPPORTED,
+        ERROR_NOT_ENOUGH_MEMORY, ERROR_ACCESS_DENIED, ERROR_NO_PROC_SLOTS,
+        // A desktop application that is set but cannot start.
+        ERROR_EXE_MARKED_INVALID,
         // Shell numbers that are Windows errors already.
         ERROR_BAD_FORMAT, ERROR_INVALID_NAME,
         // The other services.
@@ -48,7 +50,7 @@ std::set<DWORD> reportable_errors() {
 TEST(SystemTexts, EveryReportableErrorHasATextInEveryLanguage) {
     std::set<DWORD> errors = reportable_errors();
     EXPECT_GE(errors.size(), 30u);
-    for (const LocaleLangid &row : LOCALES_OF_EVERY_TABLE) {
+    for (const LocaleLangid &row : locales_of_every_table()) {
         for (DWORD error : errors) {
             EXPECT_NE(table_system_text(row.langid, error), u"") << row.locale << " " << error;
         }
@@ -59,7 +61,7 @@ TEST(SystemTexts, EveryReportableErrorHasATextInEveryLanguage) {
 // English one has the English texts, every other one a translation of each.
 TEST(SystemTexts, TranslatedWhereMessage103Is) {
     std::u16string english_103 = table_text(LANGID_ENGLISH_US, 103);
-    for (const LocaleLangid &row : LOCALES_OF_EVERY_TABLE) {
+    for (const LocaleLangid &row : locales_of_every_table()) {
         bool translated = table_text(row.langid, 103) != english_103;
         for (DWORD error : reportable_errors()) {
             std::u16string english = table_system_text(LANGID_ENGLISH_US, error);

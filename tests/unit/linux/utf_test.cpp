@@ -29,6 +29,20 @@ TEST(UtfTest, SequencesConvertTheSameAtEveryPosition) {
     }
 }
 
+// A typed U+F02A is that character, never the '*' it would carry: the
+// command line gives it as its bytes, which name the same file.
+TEST(UtfTest, ATypedCarrierIsItsBytes) {
+    std::string bytes = "a\xef\x80\xaa"
+                        "b\xe2\x82\xac";
+    char *texts[] = {bytes.data()};
+    LPWSTR *vector = utf16_vector(texts, 1);
+    EXPECT_EQ(std::u16string(vector[0]), u"a\xdcef\xdc80\xdcaa"
+                                         u"b\u20ac");
+    EXPECT_EQ(bytes_from_utf16(vector[0]), bytes);
+    EXPECT_EQ(utf16_from_bytes(bytes), u"a\uf02ab\u20ac");
+    std::free(vector);
+}
+
 TEST(UtfTest, AsciiOfEveryLength) {
     for (std::size_t length = 0; length <= 33; ++length) {
         std::string bytes(length, '~');
