@@ -144,7 +144,7 @@ TEST_F(Launch, AFailedStartInADirectoryThatCannotBeEnteredNamesIt) {
     const Case cases[] = {
         {ERROR_FILE_NOT_FOUND, u"C:\\missing", "The path C:\\missing cannot be found."},
         {ERROR_ACCESS_DENIED, u"C:\\missing", "Access to C:\\missing is denied."},
-        {ERROR_SUCCESS, u"Z:\\bin\\tool", "The name given is not that of a directory."},
+        {ERROR_SUCCESS, u"Z:\\bin\\tool", "Z:\\bin\\tool is not a directory."},
     };
     for (const Case &c : cases) {
         recording.output.clear();
