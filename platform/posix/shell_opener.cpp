@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -22,12 +24,16 @@ constexpr char OPENER_NAME[] = "tovik-open";
 
 // Where the opener is: beside this executable, else where the package
 // installs it, relative to this executable's folder. Never taken from
-// PATH or the current directory, which others may choose.
-std::string opener_path() {
+// PATH or the current directory, which others may choose: when this
+// executable's folder cannot be known (no /proc), there is no opener.
+std::optional<std::string> opener_path() {
     char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string folder = length > 0 ? std::string(self, static_cast<std::size_t>(length)) : "";
-    folder.erase(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/') + 1);
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self);
+    std::string_view path(self, length > 0 ? static_cast<std::size_t>(length) : 0);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof self || path[0] != '/') {
+        return std::nullopt;
+    }
+    std::string folder(path.substr(0, path.rfind('/') + 1));
     std::string beside = folder + OPENER_NAME;
     return access(beside.c_str(), X_OK) == 0 ? beside : folder + TOVIK_OPENER_FROM_BINDIR;
 }
@@ -94,6 +100,11 @@ DWORD end_of_failed_opener(SpawnedChild &child, bool reported, DWORD number) {
 
 DWORD open_in_application(const ShellTarget &target, const std::string &entry,
                           const std::string &directory, bool waitable, SpawnedChild *child) {
+    std::optional<std::string> found = opener_path();
+    if (!found) {
+        return SE_ERR_DLLNOTFOUND;
+    }
+    const std::string &opener = *found;
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         return shell_error_from_errno(errno, SE_ERR_OOM);
@@ -102,7 +113,6 @@ DWORD open_in_application(const ShellTarget &target, const std::string &entry,
     // descriptor it finds; this process holds nothing else without
     // close-on-exec, and it is single-threaded.
     fcntl(report[1], F_SETFD, 0);
-    std::string opener = opener_path();
     std::vector<std::string> arguments =
         opener_arguments(opener, report[1], target, entry, directory, waitable);
     std::vector<char *> argv = pointers_to(arguments);

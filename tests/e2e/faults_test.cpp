@@ -246,6 +246,45 @@ TEST_F(ShellFaults, AHandlerThatCannotRunIsAnIncompleteAssociation) {
     EXPECT_TRUE(file_exists(report));
 }
 
+// Runs the command with `arguments` in a mount namespace of its own where
+// /proc is an empty folder; false when the system allows no such run.
+bool run_without_proc(const std::vector<std::string> &arguments, const RunOptions &options,
+                      RunResult &result) {
+    if (run_command({"unshare", "--mount", "true"}).exit_code != 0) {
+        return false;
+    }
+    std::vector<std::string> argv{
+        "unshare",   "--mount", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\" \"$@\"",
+        TOVIK_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    result = run_command(argv, options);
+    return true;
+}
+
+// Where the command cannot learn its own folder it has no opener: one in
+// the working directory, or below its parent where a package would keep
+// it, never runs.
+TEST_F(ShellFaults, WithoutProcNoOpenerComesFromTheWorkingDirectory) {
+    std::string work = root + "/work";
+    std::filesystem::create_directories(work);
+    std::filesystem::create_directories(root + "/libexec/tovik");
+    write_file(work + "/doc.txt", "text\n");
+    std::string hostile = "#!/bin/sh\ntouch " + root + "/hostile-ran\n";
+    write_file(work + "/tovik-open", hostile, 0755);
+    write_file(root + "/libexec/tovik/tovik-open", hostile, 0755);
+    handler_is(PROBE_BINARY);
+    options.cwd = work;
+    RunResult result;
+    if (!run_without_proc({"doc.txt"}, options, result)) {
+        GTEST_SKIP() << "no mount namespace to hide /proc in";
+    }
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, LAUNCH_FAILED + "A library needed to open " +
+                              windows_form(work + "/doc.txt") + " cannot be found.\n");
+    EXPECT_FALSE(file_exists(root + "/hostile-ran"));
+    EXPECT_FALSE(file_exists(report));
+}
+
 // The desktop's directories are empty: no types, no applications.
 TEST_F(ShellFaults, WithoutAnyAssociationTheOpenFails) {
     struct Case {
