@@ -174,6 +174,33 @@ TEST_F(ShellFaults, AHandlerThatEndsAtOnce) {
     }
 }
 
+// With its standard streams closed the command still opens the document:
+// no descriptor of its own, such as the opener's report, takes their place.
+TEST_F(ShellFaults, ClosedStandardStreamsLoseNoOpen) {
+    struct Case {
+        const char *closed;
+        std::vector<std::string> arguments;
+        int exit_code;
+    };
+    const Case cases[] = {
+        {">&- 2>&-", {"doc.txt"}, 0},
+        {"<&- >&- 2>&-", {"doc.txt"}, 0},
+        {"2>&-", {"doc.txt"}, 0},
+        {"<&- >&- 2>&-", {"/wait", "doc.txt"}, 7},
+    };
+    handler_is(PROBE_BINARY);
+    options.set_env["PROBE_EXIT"] = "7";
+    for (const Case &c : cases) {
+        std::filesystem::remove(report);
+        std::vector<std::string> argv{"bash", "-c", "exec \"$0\" \"$@\" " + std::string(c.closed),
+                                      TOVIK_BINARY};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        RunResult result = run_command(argv, options);
+        EXPECT_EQ(result.exit_code, c.exit_code) << c.closed << " " << c.arguments.front();
+        EXPECT_TRUE(wait_for_file(report, 5000)) << c.closed << " " << c.arguments.front();
+    }
+}
+
 // The parent of `pid`, from the fourth field of its stat line.
 long parent_of(long pid) {
     std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
