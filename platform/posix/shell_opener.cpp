@@ -59,9 +59,11 @@ std::vector<std::string> opener_arguments(const std::string &opener, int report,
     return arguments;
 }
 
-// The shell's number for an opener that could not be started.
+// The shell's number for an opener that could not be started: a limit
+// that ran out, else an opener that is missing or cannot run.
 DWORD start_failure(int error) {
-    return error == EAGAIN || error == ENOMEM ? SE_ERR_OOM : SE_ERR_DLLNOTFOUND;
+    return is_resource_limit(error) ? shell_error_from_errno(error, SE_ERR_OOM)
+                                    : SE_ERR_DLLNOTFOUND;
 }
 
 // The opener's report: true with the shell's number (0 for a success), or

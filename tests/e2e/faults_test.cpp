@@ -312,6 +312,57 @@ TEST_F(ShellFaults, WithoutProcNoOpenerComesFromTheWorkingDirectory) {
     EXPECT_FALSE(file_exists(report));
 }
 
+// A limit that runs out is named as what it is, on every step of the shell
+// route: never as a lack of memory, a missing library, no application or a
+// denied access. A limit that leaves
+// room enough opens the document.
+TEST_F(ShellFaults, ALimitThatRunsOutIsNamedAsItself) {
+    handler_is(PROBE_BINARY);
+    std::string script = root + "/run-probe";
+    write_file(script, "#!/bin/sh\nexec " + std::string(PROBE_BINARY) + " \"$@\"\n", 0755);
+    // Readable by a user of its own, whose only process is the command:
+    // RLIMIT_NPROC does not hold back root.
+    std::filesystem::permissions(
+        root, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+        std::filesystem::perm_options::add);
+    std::string user = std::to_string(60000 + getpid() % 5000);
+    const std::vector<std::string> as_user{"setpriv", "--reuid=" + user, "--regid=" + user,
+                                           "--clear-groups"};
+    const std::string no_process = LAUNCH_FAILED + "No further process can be started now.\n";
+    const std::string no_descriptor =
+        LAUNCH_FAILED + "Too many files are open to open another one.\n";
+    struct Case {
+        std::vector<std::string> prefix;
+        std::string limit;
+        std::vector<std::string> arguments;
+        std::string out; // empty: the document opens
+    };
+    std::vector<Case> cases = {
+        {as_user, "--nproc=1", {"doc.txt"}, no_process},
+        {as_user, "--nproc=1", {windows_form(script)}, no_process},
+        {{}, "--nofile=64", {"doc.txt"}, ""},
+    };
+    // The command's report pipe, the opener's start, then the desktop's
+    // library in the opener.
+    for (int descriptors = 4; descriptors <= 9; ++descriptors) {
+        cases.push_back(
+            {{}, "--nofile=" + std::to_string(descriptors), {"doc.txt"}, no_descriptor});
+    }
+    // The leak check at the end would need a descriptor of its own.
+    options.set_env["ASAN_OPTIONS"] = "detect_leaks=0";
+    for (const Case &c : cases) {
+        std::filesystem::remove(report);
+        std::vector<std::string> argv = c.prefix;
+        argv.insert(argv.end(), {"prlimit", c.limit, "--", TOVIK_BINARY});
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        RunResult result = run_command(argv, options);
+        std::string name = c.limit + " " + c.arguments.front().substr(0, 40);
+        EXPECT_EQ(result.out, c.out) << name;
+        EXPECT_EQ(result.exit_code, c.out.empty() ? 0 : 1) << name;
+        EXPECT_EQ(wait_for_file(report, c.out.empty() ? 5000 : 100), c.out.empty()) << name;
+    }
+}
+
 // The desktop's directories are empty: no types, no applications.
 TEST_F(ShellFaults, WithoutAnyAssociationTheOpenFails) {
     struct Case {

@@ -71,6 +71,29 @@ void keep_only(int report) {
     fcntl(report, F_SETFD, FD_CLOEXEC);
 }
 
+// The desktop's library tells no cause when it cannot read its files: an
+// open that failed while fewer descriptors than it needs were free failed
+// for lack of them. It needs six at its peak here; two more leave room for
+// a session bus.
+constexpr int DESCRIPTORS_NEEDED = 8;
+
+bool descriptors_run_short() {
+    int opened[DESCRIPTORS_NEEDED];
+    int count = 0;
+    bool short_of_them = false;
+    for (; count < DESCRIPTORS_NEEDED; ++count) {
+        opened[count] = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (opened[count] < 0) {
+            short_of_them = errno == EMFILE || errno == ENFILE;
+            break;
+        }
+    }
+    while (count > 0) {
+        close(opened[--count]);
+    }
+    return short_of_them;
+}
+
 DWORD open_target(const OpenRequest &request, pid_t &handler) {
     // A layer container that runs out throws; that is the shell's
     // out-of-memory number.
@@ -102,6 +125,9 @@ int main(int argc, char **argv) {
     keep_only(request.report);
     pid_t handler = 0;
     DWORD number = open_target(request, handler);
+    if (number != 0 && descriptors_run_short()) {
+        number = ERROR_TOO_MANY_OPEN_FILES;
+    }
     write_all(request.report, &number, sizeof number);
     close(request.report);
     // Ended at once, as the command ends: nothing is freed.
