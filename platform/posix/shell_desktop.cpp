@@ -61,12 +61,27 @@ bool bind_all(void *library) {
            bind(library, "g_error_free", calls.error_free) && bind(library, "g_free", calls.free);
 }
 
+// The library logs debug and informational lines on standard output, which
+// is the command's and holds only its usage and messages: all its lines go
+// to standard error, where the library is new enough to be told so.
+void log_to_standard_error(void *library) {
+    using SetUseStderr = void (*)(gboolean);
+    auto set_use_stderr =
+        library == nullptr
+            ? nullptr
+            : reinterpret_cast<SetUseStderr>(dlsym(library, "g_log_writer_default_set_use_stderr"));
+    if (set_use_stderr != nullptr) {
+        set_use_stderr(TRUE);
+    }
+}
+
 // The library's calls, loaded on first use; null when it cannot be loaded.
 const GioCalls *gio_calls() {
     if (state == LoadState::not_tried) {
         // Never closed: the process ends soon after the open.
         void *library = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
         state = library != nullptr && bind_all(library) ? LoadState::loaded : LoadState::failed;
+        log_to_standard_error(library);
     }
     return state == LoadState::loaded ? &calls : nullptr;
 }

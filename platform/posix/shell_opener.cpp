@@ -6,12 +6,17 @@
 #include "platform/posix/shell.h"
 #include "platform/posix/windows_extras.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,34 +71,103 @@ DWORD start_failure(int error) {
                                     : SE_ERR_DLLNOTFOUND;
 }
 
-// The opener's report: true with the shell's number (0 for a success), or
-// false when it ended without one.
-bool read_report(int report, DWORD &number) {
+// How long the opener may take to report: it loads the desktop's library
+// and reads its files, which takes well under a second even from a cold
+// disk. One that has not reported by then is stuck (a session bus that
+// never answers, the library deadlocked in its own log) and would
+// otherwise keep the command waiting for ever, with or without /wait.
+constexpr int REPORT_BOUND_MS = 10000;
+
+enum class Report { received, missing, late };
+
+// The opener's report: received with the shell's number (0 for a
+// success), missing when it ended without one, late when the bound passed.
+Report read_report(int report, DWORD &number) {
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
     std::size_t got = 0;
     auto *bytes = reinterpret_cast<char *>(&number);
     while (got < sizeof number) {
-        ssize_t count = read(report, bytes + got, sizeof number - got);
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long long elapsed_ms =
+            (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+        pollfd ready{report, POLLIN, 0};
+        int polled = elapsed_ms >= REPORT_BOUND_MS
+                         ? 0
+                         : poll(&ready, 1, static_cast<int>(REPORT_BOUND_MS - elapsed_ms));
+        if (polled == 0) {
+            return Report::late;
+        }
+        ssize_t count = polled < 0 ? -1 : read(report, bytes + got, sizeof number - got);
         if (count < 0 && errno == EINTR) {
             continue;
         }
         if (count <= 0) {
-            return false;
+            return Report::missing;
         }
         got += static_cast<std::size_t>(count);
     }
-    return true;
+    return Report::received;
+}
+
+// The processes below `pid`, each stopped before its own are read, so that
+// none can start another in between; they are added to `found`.
+void stop_descendants(pid_t pid, std::vector<pid_t> &found) {
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR *directory = opendir(tasks.c_str());
+    if (directory == nullptr) {
+        return;
+    }
+    std::vector<pid_t> children;
+    while (const dirent *task = readdir(directory)) {
+        if (task->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream list(tasks + "/" + task->d_name + "/children");
+        for (pid_t child = 0; list >> child;) {
+            children.push_back(child);
+        }
+    }
+    closedir(directory);
+    for (pid_t child : children) {
+        kill(child, SIGSTOP);
+        found.push_back(child);
+        stop_descendants(child, found);
+    }
+}
+
+// Ends an opener that is late and everything it started, so that the
+// failure reported is true: nothing of the open goes on behind it. The
+// opener keeps what it starts below it (it is a subreaper); without /proc
+// only the opener itself can be found.
+void end_late_opener(const SpawnedChild &child) {
+    kill(child.pid, SIGSTOP);
+    std::vector<pid_t> descendants;
+    stop_descendants(child.pid, descendants);
+    for (pid_t descendant : descendants) {
+        kill(descendant, SIGKILL);
+    }
+    kill(child.pid, SIGKILL);
 }
 
 // Reaps an opener that has failed. One that ended without a report either
-// could not load its own libraries (the loader's 127) or died.
-DWORD end_of_failed_opener(SpawnedChild &child, bool reported, DWORD number) {
+// could not load its own libraries (the loader's 127) or died; one that
+// was late has been ended.
+DWORD end_of_failed_opener(SpawnedChild &child, Report report, DWORD number) {
+    if (report == Report::late) {
+        end_late_opener(child);
+    }
     int status = 0;
     while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
     }
     close(child.pidfd);
     child = SpawnedChild{};
-    if (reported) {
+    if (report == Report::received) {
         return number;
+    }
+    if (report == Report::late) {
+        return SE_ERR_DDETIMEOUT;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 127 ? SE_ERR_DLLNOTFOUND : SE_ERR_DDEFAIL;
 }
@@ -129,10 +203,10 @@ DWORD open_in_application(const ShellTarget &target, const std::string &entry,
         return start_failure(error);
     }
     DWORD number = 0;
-    bool reported = read_report(report[0], number);
+    Report outcome = read_report(report[0], number);
     close(report[0]);
-    if (reported && number == 0) {
+    if (outcome == Report::received && number == 0) {
         return 0;
     }
-    return end_of_failed_opener(*child, reported, number);
+    return end_of_failed_opener(*child, outcome, number);
 }

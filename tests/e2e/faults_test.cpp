@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -360,6 +362,65 @@ TEST_F(ShellFaults, ALimitThatRunsOutIsNamedAsItself) {
         EXPECT_EQ(result.out, c.out) << name;
         EXPECT_EQ(result.exit_code, c.out.empty() ? 0 : 1) << name;
         EXPECT_EQ(wait_for_file(report, c.out.empty() ? 5000 : 100), c.out.empty()) << name;
+    }
+}
+
+// Whether a process whose command line holds `text` is running.
+bool process_running_with(const std::string &text) {
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos ||
+            std::to_string(getpid()) == name) {
+            continue;
+        }
+        std::string command_line = read_file(entry.path().string() + "/cmdline");
+        if (command_line.find(text) != std::string::npos && !process_ended(std::stol(name))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A session bus that takes the connection and never answers keeps the
+// desktop's library, and so the opener, from ever reporting. The command
+// waits for the report ten seconds at most, then ends the opener and says
+// that the application did not take the request; nothing of the open runs
+// on behind it.
+TEST_F(ShellFaults, AnOpenerThatNeverReportsIsEndedAfterTheBound) {
+    handler_is(PROBE_BINARY);
+    std::string bus = root + "/bus";
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(bus.size(), sizeof address.sun_path);
+    bus.copy(address.sun_path, bus.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    options.set_env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus;
+    options.timeout_ms = 30000;
+    std::string expected = LAUNCH_FAILED + "The application did not take the request to open " +
+                           windows_form(root + "/doc.txt") + ".\n";
+    for (const char *option : {"/b", "/wait"}) {
+        RunResult result = run_tovik({option, "doc.txt"}, options);
+        EXPECT_EQ(result.exit_code, 1) << option;
+        EXPECT_EQ(result.out, expected) << option;
+        EXPECT_FALSE(process_running_with(root + "/doc.txt")) << option;
+        EXPECT_FALSE(file_exists(report)) << option;
+    }
+    close(listener);
+}
+
+// The desktop's library logs on standard error, never on the command's
+// standard output.
+TEST_F(ShellFaults, TheDesktopLibraryLogsOnStandardError) {
+    handler_is(PROBE_BINARY);
+    options.set_env["G_MESSAGES_DEBUG"] = "all";
+    for (const char *option : {"/b", "/wait"}) {
+        RunResult result = run_tovik({option, "doc.txt"}, options);
+        EXPECT_EQ(result.exit_code, 0) << option;
+        EXPECT_EQ(result.out, "") << option;
+        EXPECT_NE(result.err.find("GLib"), std::string::npos) << option;
     }
 }
 

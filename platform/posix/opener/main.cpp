@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +124,10 @@ int main(int argc, char **argv) {
         return 2;
     }
     keep_only(request.report);
+    // What the desktop's library starts stays below the opener, even where
+    // the library lets it go, so that a command that stops waiting for the
+    // report can find and end it.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     pid_t handler = 0;
     DWORD number = open_target(request, handler);
     if (number != 0 && descriptors_run_short()) {
