@@ -80,18 +80,19 @@ constexpr int REPORT_BOUND_MS = 10000;
 
 enum class Report { received, missing, late };
 
-// The opener's report: received with the shell's number (0 for a
-// success), missing when it ended without one, late when the bound passed.
-Report read_report(int report, DWORD &number) {
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
+// The time since `start`, in milliseconds.
+long long milliseconds_since(const timespec &start) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// One record of the report, within the bound counted from `start`.
+Report read_record(int report, const timespec &start, DWORD &number) {
     std::size_t got = 0;
     auto *bytes = reinterpret_cast<char *>(&number);
     while (got < sizeof number) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        long long elapsed_ms =
-            (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+        long long elapsed_ms = milliseconds_since(start);
         pollfd ready{report, POLLIN, 0};
         int polled = elapsed_ms >= REPORT_BOUND_MS
                          ? 0
@@ -109,6 +110,26 @@ Report read_report(int report, DWORD &number) {
         got += static_cast<std::size_t>(count);
     }
     return Report::received;
+}
+
+// The opener's report: received with the shell's number (0 for a
+// success), missing when it ended without one, late when the bound passed.
+// A handler that told of its start before the opener ended without its
+// number has been started: that is a success, never a failure.
+Report read_report(int report, DWORD &number) {
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    bool handler_starting = false;
+    Report outcome = read_record(report, start, number);
+    while (outcome == Report::received && number == OPENER_HANDLER_STARTING) {
+        handler_starting = true;
+        outcome = read_record(report, start, number);
+    }
+    if (outcome == Report::missing && handler_starting) {
+        number = 0;
+        return Report::received;
+    }
+    return outcome;
 }
 
 // The processes below `pid`, each stopped before its own are read, so that

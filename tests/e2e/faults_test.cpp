@@ -6,14 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -201,6 +206,85 @@ TEST_F(ShellFaults, ClosedStandardStreamsLoseNoOpen) {
         EXPECT_EQ(result.exit_code, c.exit_code) << c.closed << " " << c.arguments.front();
         EXPECT_TRUE(wait_for_file(report, 5000)) << c.closed << " " << c.arguments.front();
     }
+}
+
+// Starts the command with `arguments` in the run's directory and
+// environment, its standard output to `output`.
+pid_t start_command(const std::vector<std::string> &arguments, const RunOptions &options,
+                    const std::string &output) {
+    std::vector<std::string> argv{"env"};
+    for (const std::string &name : options.unset_env) {
+        argv.insert(argv.end(), {"-u", name});
+    }
+    for (const auto &[name, value] : options.set_env) {
+        argv.push_back(name + "=" + value);
+    }
+    argv.push_back(TOVIK_BINARY);
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char *> pointers_to_argv = pointers(argv);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawnp(&pid, "env", &actions, nullptr, pointers_to_argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The first child of `pid`, once it has one; 0 if it ends first.
+long first_child(long pid) {
+    std::string id = std::to_string(pid);
+    long child = 0;
+    becomes_true([&] {
+        std::istringstream children(read_file("/proc/" + id + "/task/" + id + "/children"));
+        return (children >> child) || process_ended(pid);
+    });
+    return child;
+}
+
+// The opener killed at every moment of its run, from its start to its
+// report: the command reports a failure only when no handler runs. The
+// moments sweep the opener's own time, measured on a run left alone.
+TEST_F(ShellFaults, AKilledOpenerNeverReportsAFailureWhileItsHandlerRuns) {
+    handler_is(PROBE_BINARY);
+    std::string output = root + "/output";
+    auto opener_time_us = [&] {
+        pid_t command = start_command({"/b", "doc.txt"}, options, output);
+        long opener = first_child(command);
+        auto begin = std::chrono::steady_clock::now();
+        ends_within(opener, 5000);
+        auto end = std::chrono::steady_clock::now();
+        waitpid(command, nullptr, 0);
+        return std::chrono::duration_cast<std::chrono::microseconds>(end - begin).count();
+    };
+    long long span_us = opener_time_us();
+    ASSERT_TRUE(wait_for_file(report));
+    constexpr int RUNS = 100;
+    int started = 0;
+    for (int run = 0; run < RUNS; ++run) {
+        std::filesystem::remove(report);
+        pid_t command = start_command({"/b", "doc.txt"}, options, output);
+        long opener = first_child(command);
+        std::this_thread::sleep_for(std::chrono::microseconds(span_us * run / RUNS));
+        if (opener > 0) {
+            kill(static_cast<pid_t>(opener), SIGKILL);
+        }
+        int status = 0;
+        waitpid(command, &status, 0);
+        bool failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+        bool handler_ran = wait_for_file(report, failed ? 300 : 5000);
+        started += handler_ran;
+        EXPECT_FALSE(failed && handler_ran)
+            << "killed after " << span_us * run / RUNS << " us: " << read_file(output);
+        EXPECT_TRUE(failed || handler_ran) << "killed after " << span_us * run / RUNS << " us";
+    }
+    // The moments reach past the handler's start.
+    EXPECT_GT(started, 0);
 }
 
 // The parent of `pid`, from the fourth field of its stat line.

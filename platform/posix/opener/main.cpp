@@ -95,12 +95,29 @@ bool descriptors_run_short() {
     return short_of_them;
 }
 
-DWORD open_target(const OpenRequest &request, pid_t &handler) {
+// The report goes out once: the moment the handler has started, or with
+// the open's failure.
+int report_descriptor = -1;
+pid_t started_handler = 0;
+
+void send_report(DWORD number) {
+    write_all(report_descriptor, &number, sizeof number);
+    close(report_descriptor);
+}
+
+// Whatever the open does after this, and even if it dies, it has opened
+// the target.
+void report_started(pid_t handler) {
+    started_handler = handler;
+    send_report(0);
+}
+
+DWORD open_target(const OpenRequest &request) {
     // A layer container that runs out throws; that is the shell's
     // out-of-memory number.
     try {
         return open_on_desktop(request.target, request.entry, request.directory, request.waitable,
-                               &handler);
+                               HandlerStart{request.report, report_started});
     } catch (const std::bad_alloc &) {
         return SE_ERR_OOM;
     }
@@ -128,16 +145,19 @@ int main(int argc, char **argv) {
     // the library lets it go, so that a command that stops waiting for the
     // report can find and end it.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
-    pid_t handler = 0;
-    DWORD number = open_target(request, handler);
-    if (number != 0 && descriptors_run_short()) {
-        number = ERROR_TOO_MANY_OPEN_FILES;
+    report_descriptor = request.report;
+    DWORD number = open_target(request);
+    pid_t handler = started_handler;
+    if (handler == 0) {
+        if (number != 0 && descriptors_run_short()) {
+            number = ERROR_TOO_MANY_OPEN_FILES;
+        }
+        send_report(number);
     }
-    write_all(request.report, &number, sizeof number);
-    close(request.report);
-    // Ended at once, as the command ends: nothing is freed.
-    if (number != 0 || !request.waitable || handler == 0) {
-        _exit(number == 0 ? 0 : 1);
+    // Ended at once, as the command ends: nothing is freed. An application
+    // that was running already may have taken the target.
+    if (handler == 0 || !request.waitable) {
+        _exit(handler != 0 || number == 0 ? 0 : 1);
     }
     // The command ignores Ctrl+C while it waits; so does the opener, and
     // the handler alone decides what Ctrl+C does to it.
