@@ -81,6 +81,7 @@ constexpr DWORD INFINITE = 0xFFFFFFFF;
 constexpr DWORD MAX_PATH = 260;
 
 // Error numbers, as the Windows system reports them.
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_OUTOFMEMORY = 14;
 constexpr DWORD ERROR_SHARING_VIOLATION = 32;
@@ -311,6 +312,7 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exit_code);
 
 // Environment, paths and files.
 DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size);
+BOOL NeedCurrentDirectoryForExePathW(LPCWSTR exe_name);
 DWORD GetFullPathNameW(LPCWSTR file_name, DWORD buffer_length, LPWSTR buffer, LPWSTR *file_part);
 DWORD GetFileAttributesW(LPCWSTR file_name);
 HANDLE FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data);
