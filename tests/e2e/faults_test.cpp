@@ -209,10 +209,13 @@ TEST_F(ShellFaults, ClosedStandardStreamsLoseNoOpen) {
 }
 
 // Starts the command with `arguments` in the run's directory and
-// environment, its standard output to `output`.
+// environment, its standard output to `output`, after the words of
+// `prefix`, and with no descriptor beyond the standard ones: the limits of a
+// run count them.
 pid_t start_command(const std::vector<std::string> &arguments, const RunOptions &options,
-                    const std::string &output) {
-    std::vector<std::string> argv{"env"};
+                    const std::string &output, const std::vector<std::string> &prefix = {}) {
+    std::vector<std::string> argv = prefix;
+    argv.push_back("env");
     for (const std::string &name : options.unset_env) {
         argv.insert(argv.end(), {"-u", name});
     }
@@ -231,7 +234,9 @@ pid_t start_command(const std::vector<std::string> &arguments, const RunOptions 
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = 0;
-    EXPECT_EQ(posix_spawnp(&pid, "env", &actions, nullptr, pointers_to_argv.data(), environ), 0);
+    EXPECT_EQ(
+        posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, pointers_to_argv.data(), environ),
+        0);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -436,15 +441,17 @@ TEST_F(ShellFaults, ALimitThatRunsOutIsNamedAsItself) {
     }
     // The leak check at the end would need a descriptor of its own.
     options.set_env["ASAN_OPTIONS"] = "detect_leaks=0";
+    std::string output = root + "/output";
     for (const Case &c : cases) {
         std::filesystem::remove(report);
-        std::vector<std::string> argv = c.prefix;
-        argv.insert(argv.end(), {"prlimit", c.limit, "--", TOVIK_BINARY});
-        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-        RunResult result = run_command(argv, options);
-        std::string name = c.limit + " " + c.arguments.front().substr(0, 40);
-        EXPECT_EQ(result.out, c.out) << name;
-        EXPECT_EQ(result.exit_code, c.out.empty() ? 0 : 1) << name;
+        std::vector<std::string> prefix = c.prefix;
+        prefix.insert(prefix.end(), {"prlimit", c.limit, "--"});
+        int status = 0;
+        waitpid(start_command(c.arguments, options, output, prefix), &status, 0);
+        std::string name = c.limit + " " + c.arguments.front();
+        EXPECT_EQ(read_file(output), c.out) << name;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (c.out.empty() ? 0 : 1))
+            << name << ": " << status;
         EXPECT_EQ(wait_for_file(report, c.out.empty() ? 5000 : 100), c.out.empty()) << name;
     }
 }
