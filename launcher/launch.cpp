@@ -310,6 +310,38 @@ bool is_app_execution_alias(const WCHAR *file) {
            find_data.dwReserved0 == IO_REPARSE_TAG_APPEXECLINK;
 }
 
+// ShellExecuteExW looks a bare name up in the working directory before
+// anywhere else, and no flag of it keeps that directory out. Where
+// NoDefaultCurrentDirectoryInExePath keeps the current directory out of the
+// search, a bare name that the working directory holds, as given or with a
+// PATHEXT suffix, is not found rather than opened from there.
+void refuse_bare_name_in_working_directory() {
+    const SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    const WCHAR *file = exec_info.lpFile;
+    if (wide_find_any(file, WIDE_LITERAL("/\\:")) != nullptr ||
+        NeedCurrentDirectoryForExePathW(file) != FALSE) {
+        return;
+    }
+    const WCHAR *folder = exec_info.lpDirectory != nullptr && exec_info.lpDirectory[0] != 0
+                              ? exec_info.lpDirectory
+                              : WIDE_LITERAL(".");
+    std::size_t folder_length = wide_length(folder);
+    auto *candidate =
+        static_cast<LPWSTR>(std::malloc((folder_length + wide_length(file) + 2) * sizeof(WCHAR)));
+    if (candidate == nullptr) {
+        fatal_string_error(ERROR_OUTOFMEMORY, file);
+    }
+    std::char_traits<WCHAR>::copy(candidate, folder, folder_length);
+    candidate[folder_length] = WCHAR('\\');
+    wide_append(candidate + folder_length + 1, file);
+    LPWSTR found = nullptr;
+    bool there = GetFileAttributesW(candidate) != INVALID_FILE_ATTRIBUTES ||
+                 search_path(candidate, &found) != FALSE;
+    if (there) {
+        fatal_string_error(ERROR_FILE_NOT_FOUND, file);
+    }
+}
+
 } // namespace
 
 bool resolve_target(const ParseResults &results) {
@@ -383,6 +415,7 @@ void launch_target(WCHAR *const *arguments, bool file_found) {
 
 void launch_shell(WCHAR *const *arguments) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    refuse_bare_name_in_working_directory();
     HANDLE job = will_wait() ? kill_on_close_job() : nullptr;
     // Shell extensions may carry out the verb, and some need COM in a
     // single-threaded apartment. The result is not examined: an apartment

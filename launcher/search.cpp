@@ -61,10 +61,18 @@ bool set_up_directory_name(const WCHAR *target, Search &search) {
 }
 
 // A bare name is looked for in the current directory, then along PATH.
+// Where NoDefaultCurrentDirectoryInExePath keeps the current directory out,
+// only PATH is searched, and nothing without a usable PATH.
 bool set_up_bare_name(const WCHAR *target, Search &search) {
-    WCHAR *path_value = wide_append(search.search_list, WIDE_LITERAL(".;"));
-    DWORD length = GetEnvironmentVariableW(WIDE_LITERAL("PATH"), path_value, PATH_VALUE_SIZE);
-    if (length == 0 || length >= PATH_VALUE_SIZE) {
+    bool current_directory = NeedCurrentDirectoryForExePathW(target) != FALSE;
+    WCHAR *path_value = current_directory ? wide_append(search.search_list, WIDE_LITERAL(".;"))
+                                          : search.search_list;
+    DWORD size = current_directory ? PATH_VALUE_SIZE : LIST_SIZE;
+    DWORD length = GetEnvironmentVariableW(WIDE_LITERAL("PATH"), path_value, size);
+    if ((length == 0 || length >= size) && !current_directory) {
+        return false;
+    }
+    if (length == 0 || length >= size) {
         search.search_list[1] = 0;
     }
     if (wide_length(target) >= MAX_PATH) {

@@ -328,6 +328,7 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exit_code);
 
 // Environment, paths and files.
 DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size);
+BOOL NeedCurrentDirectoryForExePathW(LPCWSTR exe_name);
 DWORD GetFullPathNameW(LPCWSTR file_name, DWORD buffer_length, LPWSTR buffer, LPWSTR *file_part);
 DWORD GetFileAttributesW(LPCWSTR file_name);
 HANDLE FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data);

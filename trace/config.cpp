@@ -132,7 +132,10 @@ void trace_set_entry(const char *name, unsigned char set, unsigned char clear) {
 }
 
 void trace_read_config() {
-    const char *value = std::getenv("ZAROZAZUD");
+    trace_read_config_from(std::getenv("ZAROZAZUD"));
+}
+
+void trace_read_config_from(const char *value) {
     // From here on the configuration counts as read, whatever follows.
     trace_entry_count = 0;
     if (value == nullptr) {

@@ -15,6 +15,9 @@ extern int trace_entry_capacity;
 // Reads "ZAROZAZUD" into the state above; called once, at the first query.
 void trace_read_config();
 
+// The same for `value`, the variable's text (null: not set).
+void trace_read_config_from(const char *value);
+
 // Adds an entry for `name` or updates it: flags = (flags & ~clear) | set.
 // Names longer than 14 characters have no entry and are ignored.
 void trace_set_entry(const char *name, unsigned char set, unsigned char clear);

@@ -4,7 +4,10 @@
 #include "messages/messages.h"
 #include "platform/posix/utf.h"
 
+#include <fcntl.h>
 #include <signal.h>
+
+#include <cerrno>
 
 #include <new>
 
@@ -14,9 +17,22 @@ namespace {
 // real one would cost more than the rest of a short launch.
 WCHAR *no_environment[] = {nullptr};
 
+// A standard stream that the caller closed is opened on /dev/null, so that
+// no descriptor of the command's own (a pipe to a child, a job's channel)
+// can take its number and be read or written as that stream. Each open
+// takes the lowest free number, which is the closed one.
+void open_closed_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            open("/dev/null", O_RDWR);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    open_closed_standard_streams();
     // A SIGCHLD ignored by whoever started the command would let the kernel
     // discard each child's exit status before the wait could read it.
     signal(SIGCHLD, SIG_DFL);

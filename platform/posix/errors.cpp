@@ -23,8 +23,8 @@ constexpr ErrnoMeaning WINDOWS_ERRORS[] = {
     {ETXTBSY, ERROR_ACCESS_DENIED},
     {ENOEXEC, ERROR_BAD_EXE_FORMAT},
     {ELIBBAD, ERROR_BAD_EXE_FORMAT},
-    // The command line exceeds what a program can be given.
-    {E2BIG, ERROR_FILENAME_EXCED_RANGE},
+    // The arguments and environment exceed what a program can be given.
+    {E2BIG, ERROR_BAD_ARGUMENTS},
     {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
     {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
     {EAGAIN, ERROR_NOT_ENOUGH_MEMORY},
@@ -56,8 +56,11 @@ constexpr ErrnoMeaning SHELL_ERRORS[] = {
     {ENOTDIR, SE_ERR_PNF},
     {EACCES, SE_ERR_ACCESSDENIED},
     {ENOMEM, SE_ERR_OOM},
-    {EAGAIN, SE_ERR_OOM},
-    {E2BIG, SE_ERR_OOM},
+    // The Windows errors of the limits, which the shell has no number for.
+    {EAGAIN, ERROR_NO_PROC_SLOTS},
+    {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
+    {ENFILE, ERROR_TOO_MANY_OPEN_FILES},
+    {E2BIG, ERROR_BAD_ARGUMENTS},
     // The shell reports an executable it cannot run as a bad format.
     {ENOEXEC, ERROR_BAD_FORMAT},
 };
@@ -83,6 +86,11 @@ DWORD error_of_process_start(int error) {
 
 DWORD error_of_write(int error) {
     return meaning_in(WRITE_ERRORS, error).value_or(OTHER_WRITE_ERROR);
+}
+
+bool is_resource_limit(int error) {
+    return error == ENOMEM || error == EAGAIN || error == EMFILE || error == ENFILE ||
+           error == E2BIG;
 }
 
 DWORD shell_error_from_errno(int error, DWORD other) {

@@ -17,3 +17,7 @@ DWORD error_of_write(int error);
 // The shell's error number (as hInstApp holds it) of a call that failed
 // with `error`; `other` for an errno the table does not name.
 DWORD shell_error_from_errno(int error, DWORD other);
+
+// Whether `error` says that memory, processes, descriptors or the room for
+// arguments ran out, which is no fault of the file being started.
+bool is_resource_limit(int error);

@@ -260,6 +260,19 @@ DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
     return copy_to_caller(text, buffer, size);
 }
 
+// NeedCurrentDirectoryForExePathW, as Windows documents it: a name with a
+// directory is always looked for there; a bare name is looked for in the
+// current directory unless NoDefaultCurrentDirectoryInExePath is set, to
+// any value. Both separators make a directory here.
+bool current_directory_searched() {
+    return unix_value("NoDefaultCurrentDirectoryInExePath") == nullptr;
+}
+
+BOOL NeedCurrentDirectoryForExePathW(LPCWSTR exe_name) {
+    bool with_directory = WideView(exe_name).find_first_of(WIDE_LITERAL("\\/")) != WideView::npos;
+    return with_directory || current_directory_searched() ? TRUE : FALSE;
+}
+
 // The system directory, where the system's own programs live: /usr/bin, as
 // Z:\usr\bin.
 

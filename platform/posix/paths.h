@@ -92,6 +92,10 @@ std::string unix_current_directory();
 // the current directory when empty and lies below it when relative.
 std::string absolute_path(const std::string &path, const std::string &directory);
 
+// Whether a bare name is looked for in the current directory: unless
+// NoDefaultCurrentDirectoryInExePath is set, as on Windows.
+bool current_directory_searched();
+
 // The Windows error for a failed lookup of `unix_path` with this errno: a
 // missing file is ERROR_FILE_NOT_FOUND, a missing folder on the way to it
 // ERROR_PATH_NOT_FOUND.

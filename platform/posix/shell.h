@@ -50,11 +50,19 @@ std::optional<std::string> program_on_path(const std::string &name);
 DWORD open_in_application(const ShellTarget &target, const std::string &entry,
                           const std::string &directory, bool waitable, SpawnedChild *child);
 
+// In the opener, what it learns of the handler's start: the handler writes
+// OPENER_HANDLER_STARTING on `report` just before its exec, and `started`
+// gets its pid once it has started.
+struct HandlerStart {
+    int report;
+    void (*started)(pid_t handler);
+};
+
 // In the opener: the same open, made here. With `waitable` the handler is
-// started as a direct child whose pid goes to `handler`, 0 when an
-// application that is already running took the target.
+// started as a direct child; `started` is not called when an application
+// that is already running took the target.
 DWORD open_on_desktop(const ShellTarget &target, const std::string &entry,
-                      const std::string &directory, bool waitable, pid_t *handler);
+                      const std::string &directory, bool waitable, const HandlerStart &start);
 
 // What the command tells the opener, each in an argument of its own before
 // "--", after which the target's location follows as the last argument.
@@ -64,3 +72,7 @@ inline constexpr std::string_view OPENER_DIRECTORY = "--directory="; // where th
 inline constexpr std::string_view OPENER_ENTRY = "--entry=";         // the application entry
 inline constexpr std::string_view OPENER_URL = "--url=";             // a URL, with its scheme
 inline constexpr std::string_view OPENER_END = "--";
+
+// On the report, before the shell's number: a handler is about to execute.
+// An opener that then ends without its number has started it.
+inline constexpr DWORD OPENER_HANDLER_STARTING = 0xFFFFFFFF;

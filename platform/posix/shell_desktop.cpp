@@ -61,12 +61,27 @@ bool bind_all(void *library) {
            bind(library, "g_error_free", calls.error_free) && bind(library, "g_free", calls.free);
 }
 
+// The library logs debug and informational lines on standard output, which
+// is the command's and holds only its usage and messages: all its lines go
+// to standard error, where the library is new enough to be told so.
+void log_to_standard_error(void *library) {
+    using SetUseStderr = void (*)(gboolean);
+    auto set_use_stderr =
+        library == nullptr
+            ? nullptr
+            : reinterpret_cast<SetUseStderr>(dlsym(library, "g_log_writer_default_set_use_stderr"));
+    if (set_use_stderr != nullptr) {
+        set_use_stderr(TRUE);
+    }
+}
+
 // The library's calls, loaded on first use; null when it cannot be loaded.
 const GioCalls *gio_calls() {
     if (state == LoadState::not_tried) {
         // Never closed: the process ends soon after the open.
         void *library = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
         state = library != nullptr && bind_all(library) ? LoadState::loaded : LoadState::failed;
+        log_to_standard_error(library);
     }
     return state == LoadState::loaded ? &calls : nullptr;
 }
@@ -102,6 +117,7 @@ struct HandlerSetup {
     const char *directory; // null: the current one
     bool armed;            // it dies with the opener, which waits for it
     pid_t parent;
+    int report; // the opener's report, closed by the exec
 };
 
 // Runs in the handler between fork and exec, which the library makes from
@@ -113,6 +129,9 @@ void set_up_handler(gpointer data) {
         (setup->directory != nullptr && chdir(setup->directory) != 0)) {
         _exit(127);
     }
+    // From here the handler runs even if the opener dies before it reports.
+    // Nothing is left to do if the write fails: the exec comes next.
+    (void)!write(setup->report, &OPENER_HANDLER_STARTING, sizeof OPENER_HANDLER_STARTING);
 }
 
 // The library starts a handler through a helper of its own, which runs the
@@ -140,8 +159,8 @@ bool handler_can_start(const GioCalls &gio, GAppInfo *application) {
     return interpreter.empty() || access(interpreter.c_str(), X_OK) == 0;
 }
 
-void record_handler(GDesktopAppInfo *, GPid pid, gpointer handler) {
-    *static_cast<pid_t *>(handler) = pid;
+void record_handler(GDesktopAppInfo *, GPid pid, gpointer start) {
+    static_cast<const HandlerStart *>(start)->started(pid);
 }
 
 // The file as a URI, or the URL as given.
@@ -156,7 +175,7 @@ std::string uri_of(const GioCalls &gio, const ShellTarget &target, GFile *file) 
 }
 
 DWORD launch(const GioCalls &gio, GAppInfo *application, std::string uri,
-             const std::string &directory, bool waitable, pid_t *handler) {
+             const std::string &directory, bool waitable, const HandlerStart &start) {
     auto *instance = reinterpret_cast<GTypeInstance *>(application);
     if (!gio.type_check_instance_is_a(instance, gio.desktop_app_info_get_type())) {
         return SE_ERR_NOASSOC;
@@ -173,14 +192,14 @@ DWORD launch(const GioCalls &gio, GAppInfo *application, std::string uri,
                                                    : G_SPAWN_SEARCH_PATH);
     GList uris{uri.data(), nullptr, nullptr};
     GError *error = nullptr;
-    *handler = 0;
-    // A waitable handler is armed from its start; without any set-up the
-    // library may start it the faster way.
-    HandlerSetup setup{directory.empty() ? nullptr : directory.c_str(), waitable, getpid()};
-    bool set_up = setup.directory != nullptr || setup.armed;
+    // A waitable handler is armed from its start. Every handler tells of
+    // its start itself, which the set-up's descriptors allow: with one the
+    // library marks them close-on-exec instead of closing them.
+    HandlerSetup setup{directory.empty() ? nullptr : directory.c_str(), waitable, getpid(),
+                       start.report};
     gboolean launched = gio.desktop_app_info_launch_uris_as_manager(
-        reinterpret_cast<GDesktopAppInfo *>(application), &uris, nullptr, flags,
-        set_up ? set_up_handler : nullptr, &setup, record_handler, handler, &error);
+        reinterpret_cast<GDesktopAppInfo *>(application), &uris, nullptr, flags, set_up_handler,
+        &setup, record_handler, const_cast<HandlerStart *>(&start), &error);
     if (error != nullptr) {
         gio.error_free(error);
     }
@@ -190,7 +209,7 @@ DWORD launch(const GioCalls &gio, GAppInfo *application, std::string uri,
 } // namespace
 
 DWORD open_on_desktop(const ShellTarget &target, const std::string &entry,
-                      const std::string &directory, bool waitable, pid_t *handler) {
+                      const std::string &directory, bool waitable, const HandlerStart &start) {
     const GioCalls *gio = gio_calls();
     if (gio == nullptr) {
         return SE_ERR_DLLNOTFOUND;
@@ -204,7 +223,7 @@ DWORD open_on_desktop(const ShellTarget &target, const std::string &entry,
         entry.empty() ? default_application(*gio, target, file) : named_application(*gio, entry);
     DWORD error = SE_ERR_NOASSOC;
     if (application != nullptr) {
-        error = launch(*gio, application, uri_of(*gio, target, file), directory, waitable, handler);
+        error = launch(*gio, application, uri_of(*gio, target, file), directory, waitable, start);
         gio->object_unref(application);
     }
     if (file != nullptr) {

@@ -6,13 +6,20 @@
 #include "platform/posix/shell.h"
 #include "platform/posix/windows_extras.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -22,12 +29,16 @@ constexpr char OPENER_NAME[] = "tovik-open";
 
 // Where the opener is: beside this executable, else where the package
 // installs it, relative to this executable's folder. Never taken from
-// PATH or the current directory, which others may choose.
-std::string opener_path() {
+// PATH or the current directory, which others may choose: when this
+// executable's folder cannot be known (no /proc), there is no opener.
+std::optional<std::string> opener_path() {
     char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string folder = length > 0 ? std::string(self, static_cast<std::size_t>(length)) : "";
-    folder.erase(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/') + 1);
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self);
+    std::string_view path(self, length > 0 ? static_cast<std::size_t>(length) : 0);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof self || path[0] != '/') {
+        return std::nullopt;
+    }
+    std::string folder(path.substr(0, path.rfind('/') + 1));
     std::string beside = folder + OPENER_NAME;
     return access(beside.c_str(), X_OK) == 0 ? beside : folder + TOVIK_OPENER_FROM_BINDIR;
 }
@@ -53,39 +64,131 @@ std::vector<std::string> opener_arguments(const std::string &opener, int report,
     return arguments;
 }
 
-// The shell's number for an opener that could not be started.
+// The shell's number for an opener that could not be started: a limit
+// that ran out, else an opener that is missing or cannot run.
 DWORD start_failure(int error) {
-    return error == EAGAIN || error == ENOMEM ? SE_ERR_OOM : SE_ERR_DLLNOTFOUND;
+    return is_resource_limit(error) ? shell_error_from_errno(error, SE_ERR_OOM)
+                                    : SE_ERR_DLLNOTFOUND;
 }
 
-// The opener's report: true with the shell's number (0 for a success), or
-// false when it ended without one.
-bool read_report(int report, DWORD &number) {
+// How long the opener may take to report: it loads the desktop's library
+// and reads its files, which takes well under a second even from a cold
+// disk. One that has not reported by then is stuck (a session bus that
+// never answers, the library deadlocked in its own log) and would
+// otherwise keep the command waiting for ever, with or without /wait.
+constexpr int REPORT_BOUND_MS = 10000;
+
+enum class Report { received, missing, late };
+
+// The time since `start`, in milliseconds.
+long long milliseconds_since(const timespec &start) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// One record of the report, within the bound counted from `start`.
+Report read_record(int report, const timespec &start, DWORD &number) {
     std::size_t got = 0;
     auto *bytes = reinterpret_cast<char *>(&number);
     while (got < sizeof number) {
-        ssize_t count = read(report, bytes + got, sizeof number - got);
+        long long elapsed_ms = milliseconds_since(start);
+        pollfd ready{report, POLLIN, 0};
+        int polled = elapsed_ms >= REPORT_BOUND_MS
+                         ? 0
+                         : poll(&ready, 1, static_cast<int>(REPORT_BOUND_MS - elapsed_ms));
+        if (polled == 0) {
+            return Report::late;
+        }
+        ssize_t count = polled < 0 ? -1 : read(report, bytes + got, sizeof number - got);
         if (count < 0 && errno == EINTR) {
             continue;
         }
         if (count <= 0) {
-            return false;
+            return Report::missing;
         }
         got += static_cast<std::size_t>(count);
     }
-    return true;
+    return Report::received;
+}
+
+// The opener's report: received with the shell's number (0 for a
+// success), missing when it ended without one, late when the bound passed.
+// A handler that told of its start before the opener ended without its
+// number has been started: that is a success, never a failure.
+Report read_report(int report, DWORD &number) {
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    bool handler_starting = false;
+    Report outcome = read_record(report, start, number);
+    while (outcome == Report::received && number == OPENER_HANDLER_STARTING) {
+        handler_starting = true;
+        outcome = read_record(report, start, number);
+    }
+    if (outcome == Report::missing && handler_starting) {
+        number = 0;
+        return Report::received;
+    }
+    return outcome;
+}
+
+// The processes below `pid`, each stopped before its own are read, so that
+// none can start another in between; they are added to `found`.
+void stop_descendants(pid_t pid, std::vector<pid_t> &found) {
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR *directory = opendir(tasks.c_str());
+    if (directory == nullptr) {
+        return;
+    }
+    std::vector<pid_t> children;
+    while (const dirent *task = readdir(directory)) {
+        if (task->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream list(tasks + "/" + task->d_name + "/children");
+        for (pid_t child = 0; list >> child;) {
+            children.push_back(child);
+        }
+    }
+    closedir(directory);
+    for (pid_t child : children) {
+        kill(child, SIGSTOP);
+        found.push_back(child);
+        stop_descendants(child, found);
+    }
+}
+
+// Ends an opener that is late and everything it started, so that the
+// failure reported is true: nothing of the open goes on behind it. The
+// opener keeps what it starts below it (it is a subreaper); without /proc
+// only the opener itself can be found.
+void end_late_opener(const SpawnedChild &child) {
+    kill(child.pid, SIGSTOP);
+    std::vector<pid_t> descendants;
+    stop_descendants(child.pid, descendants);
+    for (pid_t descendant : descendants) {
+        kill(descendant, SIGKILL);
+    }
+    kill(child.pid, SIGKILL);
 }
 
 // Reaps an opener that has failed. One that ended without a report either
-// could not load its own libraries (the loader's 127) or died.
-DWORD end_of_failed_opener(SpawnedChild &child, bool reported, DWORD number) {
+// could not load its own libraries (the loader's 127) or died; one that
+// was late has been ended.
+DWORD end_of_failed_opener(SpawnedChild &child, Report report, DWORD number) {
+    if (report == Report::late) {
+        end_late_opener(child);
+    }
     int status = 0;
     while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
     }
     close(child.pidfd);
     child = SpawnedChild{};
-    if (reported) {
+    if (report == Report::received) {
         return number;
+    }
+    if (report == Report::late) {
+        return SE_ERR_DDETIMEOUT;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 127 ? SE_ERR_DLLNOTFOUND : SE_ERR_DDEFAIL;
 }
@@ -94,6 +197,11 @@ DWORD end_of_failed_opener(SpawnedChild &child, bool reported, DWORD number) {
 
 DWORD open_in_application(const ShellTarget &target, const std::string &entry,
                           const std::string &directory, bool waitable, SpawnedChild *child) {
+    std::optional<std::string> found = opener_path();
+    if (!found) {
+        return SE_ERR_DLLNOTFOUND;
+    }
+    const std::string &opener = *found;
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         return shell_error_from_errno(errno, SE_ERR_OOM);
@@ -102,7 +210,6 @@ DWORD open_in_application(const ShellTarget &target, const std::string &entry,
     // descriptor it finds; this process holds nothing else without
     // close-on-exec, and it is single-threaded.
     fcntl(report[1], F_SETFD, 0);
-    std::string opener = opener_path();
     std::vector<std::string> arguments =
         opener_arguments(opener, report[1], target, entry, directory, waitable);
     std::vector<char *> argv = pointers_to(arguments);
@@ -117,10 +224,10 @@ DWORD open_in_application(const ShellTarget &target, const std::string &entry,
         return start_failure(error);
     }
     DWORD number = 0;
-    bool reported = read_report(report[0], number);
+    Report outcome = read_report(report[0], number);
     close(report[0]);
-    if (reported && number == 0) {
+    if (outcome == Report::received && number == 0) {
         return 0;
     }
-    return end_of_failed_opener(*child, reported, number);
+    return end_of_failed_opener(*child, outcome, number);
 }

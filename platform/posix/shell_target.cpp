@@ -111,9 +111,11 @@ std::string user_shell() {
     return shell != nullptr && shell[0] == '/' ? std::string(shell) : std::string("/bin/sh");
 }
 
+// A bare name is looked for in the working directory first, unless
+// NoDefaultCurrentDirectoryInExePath keeps it out, then on PATH.
 ShellTarget classify_path(const std::string &path, const std::string &directory, bool bare) {
     std::string absolute = absolute_path(path, directory);
-    DWORD error = open_error(absolute);
+    DWORD error = bare && !current_directory_searched() ? SE_ERR_FNF : open_error(absolute);
     if (error == 0) {
         return {is_program(absolute) ? ShellTargetKind::program : ShellTargetKind::document,
                 absolute,

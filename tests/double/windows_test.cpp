@@ -9,11 +9,13 @@
 #include "messages/messages.h"
 #include "platform/posix/windows_extras.h"
 #include "tests/double/recording.h"
+#include "tests/support/run.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -224,6 +226,43 @@ TEST_F(WindowsDecisions, WhereTheShellRunsNoBatchFilesTheyAreOpenedAsGiven) {
     EXPECT_EQ(run_launch(u"Z:\\bin\\run.bat", true, {u"a&b"}), 0U);
     EXPECT_EQ(recording.shell_files, std::vector<std::u16string>{u"Z:\\bin\\run.bat"});
     EXPECT_EQ(recording.shell_parameters, std::vector<std::u16string>{u"a&b"});
+}
+
+// ShellExecuteExW looks a bare name up in the working directory first, and
+// nothing turns that off. With NoDefaultCurrentDirectoryInExePath set the
+// command hands it no bare name that the working directory holds, as given
+// or with a PATHEXT suffix; it fails as not found instead.
+TEST_F(WindowsDecisions, WithTheOptOutTheShellGetsNoBareNameFromTheWorkingDirectory) {
+    std::string folder = make_temp_dir();
+    write_file(folder + "/tool.EXE", "MZ");
+    write_file(folder + "/notes", "text\n");
+    std::string windows_folder = windows_form(folder);
+    std::u16string directory(windows_folder.begin(), windows_folder.end());
+    struct Case {
+        bool opt_out;
+        const char16_t *file;
+        bool opened;
+    };
+    const Case cases[] = {
+        {true, u"tool", false}, {true, u"notes", false}, {true, u"elsewhere", true},
+        {false, u"tool", true}, {false, u"notes", true},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        if (c.opt_out) {
+            setenv("NoDefaultCurrentDirectoryInExePath", "", 1);
+        }
+        launch_settings.exec_info.lpDirectory = directory.c_str();
+        UINT code = run_launch(c.file, false, {});
+        unsetenv("NoDefaultCurrentDirectoryInExePath");
+        std::string name = utf8_of(c.file) + (c.opt_out ? " with" : " without");
+        EXPECT_EQ(code, c.opened ? 0U : 1U) << name;
+        EXPECT_EQ(count("ShellExecuteExW"), c.opened ? 1 : 0) << name;
+        if (!c.opened) {
+            EXPECT_EQ(recording.output, report_of(ERROR_FILE_NOT_FOUND, c.file)) << name;
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(WindowsDecisions, COMIsReadyBeforeTheShellOpens) {

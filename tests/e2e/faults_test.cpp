@@ -6,12 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -174,6 +181,117 @@ TEST_F(ShellFaults, AHandlerThatEndsAtOnce) {
     }
 }
 
+// With its standard streams closed the command still opens the document:
+// no descriptor of its own, such as the opener's report, takes their place.
+TEST_F(ShellFaults, ClosedStandardStreamsLoseNoOpen) {
+    struct Case {
+        const char *closed;
+        std::vector<std::string> arguments;
+        int exit_code;
+    };
+    const Case cases[] = {
+        {">&- 2>&-", {"doc.txt"}, 0},
+        {"<&- >&- 2>&-", {"doc.txt"}, 0},
+        {"2>&-", {"doc.txt"}, 0},
+        {"<&- >&- 2>&-", {"/wait", "doc.txt"}, 7},
+    };
+    handler_is(PROBE_BINARY);
+    options.set_env["PROBE_EXIT"] = "7";
+    for (const Case &c : cases) {
+        std::filesystem::remove(report);
+        std::vector<std::string> argv{"bash", "-c", "exec \"$0\" \"$@\" " + std::string(c.closed),
+                                      TOVIK_BINARY};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        RunResult result = run_command(argv, options);
+        EXPECT_EQ(result.exit_code, c.exit_code) << c.closed << " " << c.arguments.front();
+        EXPECT_TRUE(wait_for_file(report, 5000)) << c.closed << " " << c.arguments.front();
+    }
+}
+
+// Starts the command with `arguments` in the run's directory and
+// environment, its standard output to `output`, after the words of
+// `prefix`, and with no descriptor beyond the standard ones: the limits of a
+// run count them.
+pid_t start_command(const std::vector<std::string> &arguments, const RunOptions &options,
+                    const std::string &output, const std::vector<std::string> &prefix = {}) {
+    std::vector<std::string> argv = prefix;
+    argv.push_back("env");
+    for (const std::string &name : options.unset_env) {
+        argv.insert(argv.end(), {"-u", name});
+    }
+    for (const auto &[name, value] : options.set_env) {
+        argv.push_back(name + "=" + value);
+    }
+    argv.push_back(TOVIK_BINARY);
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char *> pointers_to_argv = pointers(argv);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = 0;
+    EXPECT_EQ(
+        posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, pointers_to_argv.data(), environ),
+        0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The first child of `pid`, once it has one; 0 if it ends first.
+long first_child(long pid) {
+    std::string id = std::to_string(pid);
+    long child = 0;
+    becomes_true([&] {
+        std::istringstream children(read_file("/proc/" + id + "/task/" + id + "/children"));
+        return (children >> child) || process_ended(pid);
+    });
+    return child;
+}
+
+// The opener killed at every moment of its run, from its start to its
+// report: the command reports a failure only when no handler runs. The
+// moments sweep the opener's own time, measured on a run left alone.
+TEST_F(ShellFaults, AKilledOpenerNeverReportsAFailureWhileItsHandlerRuns) {
+    handler_is(PROBE_BINARY);
+    std::string output = root + "/output";
+    auto opener_time_us = [&] {
+        pid_t command = start_command({"/b", "doc.txt"}, options, output);
+        long opener = first_child(command);
+        auto begin = std::chrono::steady_clock::now();
+        ends_within(opener, 5000);
+        auto end = std::chrono::steady_clock::now();
+        waitpid(command, nullptr, 0);
+        return std::chrono::duration_cast<std::chrono::microseconds>(end - begin).count();
+    };
+    long long span_us = opener_time_us();
+    ASSERT_TRUE(wait_for_file(report));
+    constexpr int RUNS = 100;
+    int started = 0;
+    for (int run = 0; run < RUNS; ++run) {
+        std::filesystem::remove(report);
+        pid_t command = start_command({"/b", "doc.txt"}, options, output);
+        long opener = first_child(command);
+        std::this_thread::sleep_for(std::chrono::microseconds(span_us * run / RUNS));
+        if (opener > 0) {
+            kill(static_cast<pid_t>(opener), SIGKILL);
+        }
+        int status = 0;
+        waitpid(command, &status, 0);
+        bool failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+        bool handler_ran = wait_for_file(report, failed ? 300 : 5000);
+        started += handler_ran;
+        EXPECT_FALSE(failed && handler_ran)
+            << "killed after " << span_us * run / RUNS << " us: " << read_file(output);
+        EXPECT_TRUE(failed || handler_ran) << "killed after " << span_us * run / RUNS << " us";
+    }
+    // The moments reach past the handler's start.
+    EXPECT_GT(started, 0);
+}
+
 // The parent of `pid`, from the fourth field of its stat line.
 long parent_of(long pid) {
     std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
@@ -245,6 +363,157 @@ TEST_F(ShellFaults, AHandlerThatCannotRunCannotBeStarted) {
     handler_is(root + "/script");
     EXPECT_EQ(run_tovik({"/wait", "doc.txt"}, options).exit_code, 0);
     EXPECT_TRUE(file_exists(report));
+}
+
+// Runs the command with `arguments` in a mount namespace of its own where
+// /proc is an empty folder; false when the system allows no such run.
+bool run_without_proc(const std::vector<std::string> &arguments, const RunOptions &options,
+                      RunResult &result) {
+    if (run_command({"unshare", "--mount", "true"}).exit_code != 0) {
+        return false;
+    }
+    std::vector<std::string> argv{
+        "unshare",   "--mount", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\" \"$@\"",
+        TOVIK_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    result = run_command(argv, options);
+    return true;
+}
+
+// Where the command cannot learn its own folder it has no opener: one in
+// the working directory, or below its parent where a package would keep
+// it, never runs.
+TEST_F(ShellFaults, WithoutProcNoOpenerComesFromTheWorkingDirectory) {
+    std::string work = root + "/work";
+    std::filesystem::create_directories(work);
+    std::filesystem::create_directories(root + "/libexec/tovik");
+    write_file(work + "/doc.txt", "text\n");
+    std::string hostile = "#!/bin/sh\ntouch " + root + "/hostile-ran\n";
+    write_file(work + "/tovik-open", hostile, 0755);
+    write_file(root + "/libexec/tovik/tovik-open", hostile, 0755);
+    handler_is(PROBE_BINARY);
+    options.cwd = work;
+    RunResult result;
+    if (!run_without_proc({"doc.txt"}, options, result)) {
+        GTEST_SKIP() << "no mount namespace to hide /proc in";
+    }
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, LAUNCH_FAILED + "A library needed to open " +
+                              windows_form(work + "/doc.txt") + " cannot be found.\n");
+    EXPECT_FALSE(file_exists(root + "/hostile-ran"));
+    EXPECT_FALSE(file_exists(report));
+}
+
+// A limit that runs out is named as what it is, on every step of the shell
+// route: never as a lack of memory, a missing library, no application or a
+// denied access. A limit that leaves
+// room enough opens the document.
+TEST_F(ShellFaults, ALimitThatRunsOutIsNamedAsItself) {
+    handler_is(PROBE_BINARY);
+    std::string script = root + "/run-probe";
+    write_file(script, "#!/bin/sh\nexec " + std::string(PROBE_BINARY) + " \"$@\"\n", 0755);
+    // Readable by a user of its own, whose only process is the command:
+    // RLIMIT_NPROC does not hold back root.
+    std::filesystem::permissions(
+        root, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+        std::filesystem::perm_options::add);
+    std::string user = std::to_string(60000 + getpid() % 5000);
+    const std::vector<std::string> as_user{"setpriv", "--reuid=" + user, "--regid=" + user,
+                                           "--clear-groups"};
+    const std::string no_process = LAUNCH_FAILED + "No further process can be started now.\n";
+    const std::string no_descriptor =
+        LAUNCH_FAILED + "Too many files are open to open another one.\n";
+    struct Case {
+        std::vector<std::string> prefix;
+        std::string limit;
+        std::vector<std::string> arguments;
+        std::string out; // empty: the document opens
+    };
+    std::vector<Case> cases = {
+        {as_user, "--nproc=1", {"doc.txt"}, no_process},
+        {as_user, "--nproc=1", {windows_form(script)}, no_process},
+        {{}, "--nofile=64", {"doc.txt"}, ""},
+    };
+    // The command's report pipe, the opener's start, then the desktop's
+    // library in the opener.
+    for (int descriptors = 4; descriptors <= 9; ++descriptors) {
+        cases.push_back(
+            {{}, "--nofile=" + std::to_string(descriptors), {"doc.txt"}, no_descriptor});
+    }
+    // The leak check at the end would need a descriptor of its own.
+    options.set_env["ASAN_OPTIONS"] = "detect_leaks=0";
+    std::string output = root + "/output";
+    for (const Case &c : cases) {
+        std::filesystem::remove(report);
+        std::vector<std::string> prefix = c.prefix;
+        prefix.insert(prefix.end(), {"prlimit", c.limit, "--"});
+        int status = 0;
+        waitpid(start_command(c.arguments, options, output, prefix), &status, 0);
+        std::string name = c.limit + " " + c.arguments.front();
+        EXPECT_EQ(read_file(output), c.out) << name;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (c.out.empty() ? 0 : 1))
+            << name << ": " << status;
+        EXPECT_EQ(wait_for_file(report, c.out.empty() ? 5000 : 100), c.out.empty()) << name;
+    }
+}
+
+// Whether a process whose command line holds `text` is running.
+bool process_running_with(const std::string &text) {
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos ||
+            std::to_string(getpid()) == name) {
+            continue;
+        }
+        std::string command_line = read_file(entry.path().string() + "/cmdline");
+        if (command_line.find(text) != std::string::npos && !process_ended(std::stol(name))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A session bus that takes the connection and never answers keeps the
+// desktop's library, and so the opener, from ever reporting. The command
+// waits for the report ten seconds at most, then ends the opener and says
+// that the application did not take the request; nothing of the open runs
+// on behind it.
+TEST_F(ShellFaults, AnOpenerThatNeverReportsIsEndedAfterTheBound) {
+    handler_is(PROBE_BINARY);
+    std::string bus = root + "/bus";
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(bus.size(), sizeof address.sun_path);
+    bus.copy(address.sun_path, bus.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    options.set_env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus;
+    options.timeout_ms = 30000;
+    std::string expected = LAUNCH_FAILED + "The application did not take the request to open " +
+                           windows_form(root + "/doc.txt") + ".\n";
+    for (const char *option : {"/b", "/wait"}) {
+        RunResult result = run_tovik({option, "doc.txt"}, options);
+        EXPECT_EQ(result.exit_code, 1) << option;
+        EXPECT_EQ(result.out, expected) << option;
+        EXPECT_FALSE(process_running_with(root + "/doc.txt")) << option;
+        EXPECT_FALSE(file_exists(report)) << option;
+    }
+    close(listener);
+}
+
+// The desktop's library logs on standard error, never on the command's
+// standard output.
+TEST_F(ShellFaults, TheDesktopLibraryLogsOnStandardError) {
+    handler_is(PROBE_BINARY);
+    options.set_env["G_MESSAGES_DEBUG"] = "all";
+    for (const char *option : {"/b", "/wait"}) {
+        RunResult result = run_tovik({option, "doc.txt"}, options);
+        EXPECT_EQ(result.exit_code, 0) << option;
+        EXPECT_EQ(result.out, "") << option;
+        EXPECT_NE(result.err.find("GLib"), std::string::npos) << option;
+    }
 }
 
 // The desktop's directories are empty: no types, no applications.

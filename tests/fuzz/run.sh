@@ -46,6 +46,15 @@ fuzz_target() {
     "$build/tests/fuzz/$name" "${options[@]}" "$corpus" "$seeds" >"$scratch/$name.log" 2>&1
 }
 
+# A dictionary is found by its target's name: one that names no target
+# would never be used.
+for dictionary in tests/fuzz/*.dict; do
+    if [[ ! -f tests/fuzz/$(basename "$dictionary" .dict).cpp ]]; then
+        echo "$dictionary: no target of that name"
+        exit 1
+    fi
+done
+
 # The targets run side by side, each on a core of its own when there are
 # enough.
 names=()

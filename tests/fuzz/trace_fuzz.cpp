@@ -28,9 +28,10 @@ void check_table() {
 
 // The reading happens once per process; the target starts it afresh. On
 // Linux the process heap is the C heap, so the table goes back with free.
+// The value never goes through the environment, where the C library keeps
+// every value ever set.
 void read_configuration(const std::string &value) {
-    setenv("ZAROZAZUD", value.c_str(), 1);
-    trace_read_config();
+    trace_read_config_from(value.c_str());
     check_table();
     std::free(trace_entries);
     trace_entries = nullptr;
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     if (data[0] % 2 == 0) {
-        // The environment holds no NUL: the value ends at the first one.
+        // The variable holds no NUL: the value ends at the first one.
         std::string value(reinterpret_cast<const char *>(data + 1), size - 1);
         read_configuration(value.c_str());
     } else {

@@ -59,7 +59,7 @@ REQUIRED_IMPORTS = {
         "SetInformationJobObject AssignProcessToJobObject WaitForSingleObject "
         "GetExitCodeProcess ExitProcess GetEnvironmentVariableW "
         # Search and Unix names.
-        "GetFullPathNameW GetFileAttributesW FindFirstFileW FindClose CreateFileW "
+        "NeedCurrentDirectoryForExePathW GetFullPathNameW GetFileAttributesW FindFirstFileW FindClose CreateFileW "
         "GetFinalPathNameByHandleW CloseHandle CompareStringW "
         # Messages and the console.
         "FormatMessageW LocalFree GetStdHandle WriteConsoleW GetOEMCP WideCharToMultiByte "

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,12 +72,52 @@ void keep_only(int report) {
     fcntl(report, F_SETFD, FD_CLOEXEC);
 }
 
-DWORD open_target(const OpenRequest &request, pid_t &handler) {
+// The desktop's library tells no cause when it cannot read its files: an
+// open that failed while fewer descriptors than it needs were free failed
+// for lack of them. It needs six at its peak here; two more leave room for
+// a session bus.
+constexpr int DESCRIPTORS_NEEDED = 8;
+
+bool descriptors_run_short() {
+    int opened[DESCRIPTORS_NEEDED];
+    int count = 0;
+    bool short_of_them = false;
+    for (; count < DESCRIPTORS_NEEDED; ++count) {
+        opened[count] = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (opened[count] < 0) {
+            short_of_them = errno == EMFILE || errno == ENFILE;
+            break;
+        }
+    }
+    while (count > 0) {
+        close(opened[--count]);
+    }
+    return short_of_them;
+}
+
+// The report goes out once: the moment the handler has started, or with
+// the open's failure.
+int report_descriptor = -1;
+pid_t started_handler = 0;
+
+void send_report(DWORD number) {
+    write_all(report_descriptor, &number, sizeof number);
+    close(report_descriptor);
+}
+
+// Whatever the open does after this, and even if it dies, it has opened
+// the target.
+void report_started(pid_t handler) {
+    started_handler = handler;
+    send_report(0);
+}
+
+DWORD open_target(const OpenRequest &request) {
     // A layer container that runs out throws; that is the shell's
     // out-of-memory number.
     try {
         return open_on_desktop(request.target, request.entry, request.directory, request.waitable,
-                               &handler);
+                               HandlerStart{request.report, report_started});
     } catch (const std::bad_alloc &) {
         return SE_ERR_OOM;
     }
@@ -100,13 +141,23 @@ int main(int argc, char **argv) {
         return 2;
     }
     keep_only(request.report);
-    pid_t handler = 0;
-    DWORD number = open_target(request, handler);
-    write_all(request.report, &number, sizeof number);
-    close(request.report);
-    // Ended at once, as the command ends: nothing is freed.
-    if (number != 0 || !request.waitable || handler == 0) {
-        _exit(number == 0 ? 0 : 1);
+    // What the desktop's library starts stays below the opener, even where
+    // the library lets it go, so that a command that stops waiting for the
+    // report can find and end it.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    report_descriptor = request.report;
+    DWORD number = open_target(request);
+    pid_t handler = started_handler;
+    if (handler == 0) {
+        if (number != 0 && descriptors_run_short()) {
+            number = ERROR_TOO_MANY_OPEN_FILES;
+        }
+        send_report(number);
+    }
+    // Ended at once, as the command ends: nothing is freed. An application
+    // that was running already may have taken the target.
+    if (handler == 0 || !request.waitable) {
+        _exit(handler != 0 || number == 0 ? 0 : 1);
     }
     // The command ignores Ctrl+C while it waits; so does the opener, and
     // the handler alone decides what Ctrl+C does to it.

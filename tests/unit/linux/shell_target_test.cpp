@@ -134,6 +134,31 @@ TEST_F(ShellTargetTest, ACommandInterpreterOnDiskIsPreferredToTheUserShell) {
     EXPECT_EQ(classify("cmd.exe", root).location, root + "/cmd.exe");
 }
 
+// With NoDefaultCurrentDirectoryInExePath a bare name is never taken from
+// the directory; a name with a folder still is.
+TEST_F(ShellTargetTest, TheOptOutKeepsBareNamesOutOfTheDirectory) {
+    ScopedVariable opt_out{"NoDefaultCurrentDirectoryInExePath", ""};
+    struct Case {
+        std::string file;
+        ShellTargetKind kind;
+        std::string location;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"run.sh", ShellTargetKind::document, root + "/run.sh", SE_ERR_FNF},
+        {"doc.txt", ShellTargetKind::document, root + "/doc.txt", SE_ERR_FNF},
+        {"./run.sh", ShellTargetKind::program, root + "/./run.sh", 0},
+        {"tool", ShellTargetKind::program, bin + "/tool", 0},
+        {"cmd.exe", ShellTargetKind::interpreter, "/bin/tovik-test-shell", 0},
+    };
+    for (const Case &c : cases) {
+        ShellTarget target = classify(c.file, root);
+        EXPECT_STREQ(kind_name(target.kind), kind_name(c.kind)) << c.file;
+        EXPECT_EQ(target.location, c.location) << c.file;
+        EXPECT_EQ(target.error, c.error) << c.file;
+    }
+}
+
 TEST_F(ShellTargetTest, WithoutShellTheInterpreterIsBinSh) {
     ScopedVariable no_shell{"SHELL", nullptr};
     EXPECT_EQ(classify("cmd.exe", root).location, "/bin/sh");

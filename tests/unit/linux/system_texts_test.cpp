@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
 #include <vector>
 
@@ -37,6 +38,7 @@ std::set<DWORD> reportable_errors() {
         ERROR_RESOURCE_NAME_NOT_FOUND};
     for (int error = 1; error <= LAST_ERRNO; ++error) {
         errors.insert(error_from_errno(error));
+        errors.insert(error_of_shell_number(shell_error_from_errno(error, SE_ERR_FNF)));
     }
     for (DWORD shell_number :
          {SE_ERR_FNF, SE_ERR_PNF, SE_ERR_ACCESSDENIED, SE_ERR_OOM, SE_ERR_SHARE,
@@ -45,6 +47,15 @@ std::set<DWORD> reportable_errors() {
         errors.insert(error_of_shell_number(shell_number));
     }
     return errors;
+}
+
+// An argument list that a child cannot be given names the arguments, on
+// both routes: never the file name, never memory. No real run reaches it,
+// since the command itself takes no more than its child could.
+TEST(SystemTexts, ArgumentsTooLongForTheChildNameTheArguments) {
+    EXPECT_EQ(error_from_errno(E2BIG), ERROR_BAD_ARGUMENTS);
+    EXPECT_EQ(error_of_shell_number(shell_error_from_errno(E2BIG, SE_ERR_FNF)),
+              ERROR_BAD_ARGUMENTS);
 }
 
 TEST(SystemTexts, EveryReportableErrorHasATextInEveryLanguage) {
