@@ -334,9 +334,12 @@ void refuse_bare_name_in_working_directory() {
     std::char_traits<WCHAR>::copy(candidate, folder, folder_length);
     candidate[folder_length] = WCHAR('\\');
     wide_append(candidate + folder_length + 1, file);
+    // Only this test reads the two paths, so they go back at once.
     LPWSTR found = nullptr;
     bool there = GetFileAttributesW(candidate) != INVALID_FILE_ATTRIBUTES ||
                  search_path(candidate, &found) != FALSE;
+    std::free(found);
+    std::free(candidate);
     if (there) {
         fatal_string_error(ERROR_FILE_NOT_FOUND, file);
     }

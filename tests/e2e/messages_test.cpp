@@ -183,7 +183,6 @@ TEST(Messages, AWorkingDirectoryThatCannotBeEnteredIsTheReasonOnEveryRoute) {
     options.unset_env.push_back("WAYLAND_DISPLAY");
     const std::string message_103 = utf8_of(table_text(LANGID_ENGLISH_US, 103)) + ": ";
     const std::string missing = windows_form(root + "/missing");
-    const std::string not_a_directory = utf8_of(table_system_text(LANGID_ENGLISH_US, 267));
     const std::vector<std::vector<std::string>> targets = {
         {"true"}, {"/unix", "/usr/bin/true"}, {"notes.txt"}, {"https://example.invalid/x"}, {},
     };
@@ -204,7 +203,9 @@ TEST(Messages, AWorkingDirectoryThatCannotBeEnteredIsTheReasonOnEveryRoute) {
         run = run_in("missing", false);
         EXPECT_EQ(run.out, message_103 + "The path missing cannot be found.\n") << where;
         run = run_in(windows_form(root + "/notes.txt"), false);
-        EXPECT_EQ(run.out, message_103 + not_a_directory + "\n") << where;
+        EXPECT_EQ(run.out,
+                  message_103 + windows_form(root + "/notes.txt") + " is not a directory.\n")
+            << where;
         run = run_in(windows_form(root + "/locked"), true);
         EXPECT_EQ(run.out,
                   message_103 + "Access to " + windows_form(root + "/locked") + " is denied.\n")
