@@ -8,7 +8,6 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -138,31 +137,4 @@ std::string interpreter_of_file(int fd) {
     char head[256] = {};
     ssize_t count = pread(fd, head, sizeof head - 1, 0);
     return interpreter_of(std::string_view(head, static_cast<std::size_t>(count > 0 ? count : 0)));
-}
-
-namespace {
-
-// An image that makes its process another user or group, or gives it
-// capabilities of its own.
-bool grants_identity(const char *path) {
-    struct stat status {};
-    if (stat(path, &status) == 0 && (status.st_mode & (S_ISUID | S_ISGID)) != 0) {
-        return true;
-    }
-    return getxattr(path, "security.capability", nullptr, 0) > 0;
-}
-
-} // namespace
-
-bool changes_identity(const std::string &program) {
-    if (grants_identity(program.c_str())) {
-        return true;
-    }
-    int fd = open(program.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    std::string interpreter = interpreter_of_file(fd);
-    close(fd);
-    return !interpreter.empty() && grants_identity(interpreter.c_str());
 }

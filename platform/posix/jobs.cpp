@@ -10,9 +10,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,27 +25,33 @@ namespace {
 // the pidfds arrive on the socket `channel`. Never returns.
 [[noreturn]] void watch_job(int alive_read, int channel);
 
-// Hands `pidfd` to the watcher on `channel`: ERROR_SUCCESS once it is on
-// its way, or the Windows error of the failure. The watcher needs no time
-// to take it: one still on its way when the job closes is killed too.
-DWORD hand_to_watcher(int channel, int pidfd);
+// Whether the watcher has taken its own name and shut out signals: it says
+// so on the channel. False when it ended first.
+bool watcher_ready(int channel);
 
-// More processes than a job of this command ever holds.
-constexpr int MAX_WATCHED = 64;
+// Sends `pidfd` to the watcher on `channel`: 0 once it is on its way, or
+// the errno of the failure, EAGAIN when the watcher takes no more. The
+// watcher needs no time to take it: one still on its way when the job
+// closes is killed too.
+int send_pidfd(int channel, int pidfd);
 
 // The kernel closes `alive_write` when the job's last handle goes, even on
 // SIGKILL; the watcher reads the other end and sees the end of file.
-// Processes reach the watcher on `channel`; `watched` counts them, so that
-// the watcher always has room for the next.
+// Processes reach the watcher on `channel`.
 struct JobHandle : PosixHandle {
     DWORD limit_flags;
     int alive_write;
     int channel;
-    int watched;
 };
+
+// The job that children started to be waited for enter at their start.
+JobHandle *waited_job = nullptr;
 
 void close_job(PosixHandle *self) {
     auto *job = static_cast<JobHandle *>(self);
+    if (waited_job == job) {
+        waited_job = nullptr;
+    }
     close(job->alive_write);
     close(job->channel);
     std::free(job);
@@ -63,7 +71,9 @@ void close_pair(int pair[2]) {
 
 // Security attributes and a name have no meaning here: nothing outside this
 // process can open the job. Everything the job needs, its watcher included,
-// is made here, so that a job that exists can hold what it is given.
+// is made here, so that a job that exists can hold what it is given; it is
+// returned only once the watcher can no longer be reached by a signal or a
+// kill by this command's name.
 HANDLE CreateJobObjectA(LPSECURITY_ATTRIBUTES /*job_attributes*/, LPCSTR /*name*/) {
     int alive[2];
     int channel[2];
@@ -90,7 +100,14 @@ HANDLE CreateJobObjectA(LPSECURITY_ATTRIBUTES /*job_attributes*/, LPCSTR /*name*
     }
     close(alive[0]);
     close(channel[1]);
-    *job = JobHandle{{HandleKind::job, close_job}, 0, alive[1], channel[0], 0};
+    if (!watcher_ready(channel[0])) {
+        SetLastError(ERROR_NO_PROC_SLOTS);
+        std::free(job);
+        close(alive[1]);
+        close(channel[0]);
+        return nullptr;
+    }
+    *job = JobHandle{{HandleKind::job, close_job}, 0, alive[1], channel[0]};
     return job;
 }
 
@@ -110,11 +127,28 @@ BOOL SetInformationJobObject(HANDLE job_handle, JOBOBJECTINFOCLASS info_class, L
     }
     job->limit_flags =
         static_cast<JOBOBJECT_EXTENDED_LIMIT_INFORMATION *>(info)->BasicLimitInformation.LimitFlags;
+    if ((job->limit_flags & JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) != 0) {
+        waited_job = job;
+    } else if (waited_job == job) {
+        waited_job = nullptr;
+    }
     return TRUE;
+}
+
+int waited_job_channel() {
+    return waited_job == nullptr ? -1 : waited_job->channel;
+}
+
+int enter_job(int channel) {
+    int pidfd = pidfd_open(getpid(), 0);
+    // The pidfd closes with the exec.
+    return pidfd < 0 ? errno : send_pidfd(channel, pidfd);
 }
 
 // Only the process itself is in the job: the processes it starts always
 // break away, which is what JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK asks for.
+// One that entered the job at its start is there already. The process
+// keeps a copy of the job's channel, whose end shows the watcher's.
 BOOL AssignProcessToJobObject(HANDLE job_handle, HANDLE process_handle) {
     auto *job = handle_object<JobHandle>(job_handle, HandleKind::job);
     ProcessHandle *process = process_of(process_handle);
@@ -122,24 +156,24 @@ BOOL AssignProcessToJobObject(HANDLE job_handle, HANDLE process_handle) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if ((job->limit_flags & JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) != 0) {
+    if ((job->limit_flags & JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) == 0) {
+        return TRUE;
+    }
+    if (process->job_entered != job->channel) {
         // An ended process cannot be watched safely, nor one without a
         // pidfd; Windows refuses an ended process in the same way.
         if (process->ended || process->pidfd < 0) {
             return fail(process->ended ? ERROR_ACCESS_DENIED : process->pidfd_error);
         }
-        if (job->watched == MAX_WATCHED) {
-            return fail(ERROR_NOT_ENOUGH_MEMORY);
+        int error = send_pidfd(job->channel, process->pidfd);
+        if (error != 0) {
+            return fail(error_of_process_start(error));
         }
-        DWORD refusal = hand_to_watcher(job->channel, process->pidfd);
-        if (refusal != ERROR_SUCCESS) {
-            return fail(refusal);
-        }
-        ++job->watched;
     }
-    // A child held until the job has it may execute its program now.
-    int error = release_child(process->hold);
-    return error == 0 ? TRUE : fail(error_of_process_start(error));
+    if (process->job < 0 && (process->job = fcntl(job->channel, F_DUPFD_CLOEXEC, 3)) < 0) {
+        return fail(error_from_errno(errno));
+    }
+    return TRUE;
 }
 
 // The command never installs a handler of its own, only the null one that
@@ -163,6 +197,15 @@ BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
 
 namespace {
 
+// The watcher's name and command line: neither holds the command's name,
+// so that a kill by that name (killall, pkill, pkill -f) ends the command
+// and the watcher kills what the job holds.
+constexpr char WATCHER_NAME[] = "kill-on-close";
+
+// More processes than a job of this command ever holds; more wait in the
+// channel, held all the same, until there is room.
+constexpr int MAX_WATCHED = 64;
+
 // `fd`, moved above the standard streams when it is one of them (the
 // command may have been started with a standard stream closed).
 int above_streams(int fd) {
@@ -177,6 +220,47 @@ void keep_only(int a, int b) {
         dup2(null_device, stream);
     }
     close_descriptors_except({a, b});
+}
+
+// The bounds of this process's argument strings, fields 48 and 49 of its
+// stat line; false when they cannot be read.
+bool argument_area(char *&start, char *&end) {
+    char line[1024];
+    int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    ssize_t count = fd < 0 ? -1 : read(fd, line, sizeof line - 1);
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (count <= 0) {
+        return false;
+    }
+    line[count] = 0;
+    // The fields after the name, which may hold blanks, begin with the
+    // third.
+    char *field = std::strrchr(line, ')');
+    unsigned long bounds[2] = {};
+    for (int number = 2; field != nullptr && number < 49; ++number) {
+        field = std::strchr(field + 1, ' ');
+        if (field != nullptr && number >= 47) {
+            bounds[number - 47] = std::strtoul(field + 1, nullptr, 10);
+        }
+    }
+    start = reinterpret_cast<char *>(bounds[0]);
+    end = reinterpret_cast<char *>(bounds[1]);
+    return field != nullptr && start != nullptr && end > start;
+}
+
+// The name and the command line of the watcher's own: the arguments,
+// copies of the command's after fork, are overwritten with the name.
+void take_own_name() {
+    prctl(PR_SET_NAME, WATCHER_NAME);
+    char *start = nullptr;
+    char *end = nullptr;
+    if (argument_area(start, end)) {
+        std::memset(start, 0, static_cast<std::size_t>(end - start));
+        std::memcpy(start, WATCHER_NAME,
+                    std::min(sizeof WATCHER_NAME - 1, static_cast<std::size_t>(end - start - 1)));
+    }
 }
 
 // What the channel carries: one byte, with room for one descriptor. It
@@ -220,9 +304,11 @@ struct Watched {
 };
 
 // The job has closed: every process it holds is killed, those still on the
-// way included. The pidfds make sure that a process that later got the
-// same pid is never hit.
+// way included. Once the channel is shut, no process can enter any more:
+// one that tries fails before it executes anything. The pidfds make sure
+// that a process that later got the same pid is never hit.
 [[noreturn]] void kill_all(Watched &watched, int channel) {
+    shutdown(channel, SHUT_RD);
     for (int pidfd = 0; (pidfd = receive_pidfd(channel, MSG_DONTWAIT)) > 0;) {
         pidfd_send_signal(pidfd, SIGKILL, nullptr, 0);
     }
@@ -232,10 +318,16 @@ struct Watched {
     _exit(0);
 }
 
-// In a session of its own, so that no signal for the command's terminal or
-// group reaches it.
+// Every catchable signal stays blocked, so none ever acts on the watcher;
+// a process group of its own keeps a kill of the command's group away from
+// it. Only then, and with its own name, does it say it is ready.
 void watch_job(int alive_read, int channel) {
-    setsid();
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
+    setpgid(0, 0);
+    take_own_name();
+    (void)!send(channel, "", 1, MSG_NOSIGNAL);
     alive_read = above_streams(alive_read);
     channel = above_streams(channel);
     keep_only(alive_read, channel);
@@ -243,6 +335,7 @@ void watch_job(int alive_read, int channel) {
     watched.entries[0] = {alive_read, POLLIN, 0};
     watched.entries[1] = {channel, POLLIN, 0};
     for (;;) {
+        watched.entries[1].events = watched.count < 2 + MAX_WATCHED ? POLLIN : 0;
         if (poll(watched.entries, static_cast<nfds_t>(watched.count), -1) < 0) {
             continue;
         }
@@ -251,7 +344,6 @@ void watch_job(int alive_read, int channel) {
         }
         if (watched.entries[1].revents != 0) {
             int pidfd = receive_pidfd(channel, 0);
-            // The job sends no more than MAX_WATCHED, so there is room.
             if (pidfd > 0) {
                 watched.entries[watched.count++] = {pidfd, POLLIN, 0};
             } else if (pidfd == 0) {
@@ -268,7 +360,16 @@ void watch_job(int alive_read, int channel) {
     }
 }
 
-DWORD hand_to_watcher(int channel, int pidfd) {
+bool watcher_ready(int channel) {
+    char byte = 0;
+    ssize_t count = 0;
+    do {
+        count = recv(channel, &byte, 1, 0);
+    } while (count < 0 && errno == EINTR);
+    return count == 1;
+}
+
+int send_pidfd(int channel, int pidfd) {
     DescriptorMessage outgoing;
     msghdr &message = outgoing.message;
     cmsghdr *header = CMSG_FIRSTHDR(&message);
@@ -281,10 +382,10 @@ DWORD hand_to_watcher(int channel, int pidfd) {
         sent = sendmsg(channel, &message, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     if (sent == 1) {
-        return ERROR_SUCCESS;
+        return 0;
     }
-    // A watcher that is gone can hold nothing.
-    return errno == EPIPE ? ERROR_NO_PROC_SLOTS : error_from_errno(errno);
+    // A watcher that is gone, or has shut the channel, holds nothing more.
+    return errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN ? EAGAIN : errno;
 }
 
 } // namespace

@@ -102,14 +102,18 @@ struct HandlerSetup {
     const char *directory; // null: the current one
     bool armed;            // it dies with the opener, which waits for it
     pid_t parent;
+    int job; // the channel of the job it enters, -1 for none
 };
 
 // Runs in the handler between fork and exec, which the library makes from
-// the calling thread, the opener's only one. The directory was checked
-// before, so a failure here is a race that ends the handler unstarted.
+// the calling thread, the opener's only one; the library's descriptors,
+// the job's channel among them, close only with the exec. The directory
+// was checked before, so a failure here is a race that ends the handler
+// unstarted, as does a job that can no longer take it.
 void set_up_handler(gpointer data) {
     const auto *setup = static_cast<const HandlerSetup *>(data);
     if ((setup->armed && !arm_parent_death(setup->parent)) ||
+        (setup->job >= 0 && enter_job(setup->job) != 0) ||
         (setup->directory != nullptr && chdir(setup->directory) != 0)) {
         _exit(127);
     }
@@ -156,7 +160,7 @@ std::string uri_of(const GioCalls &gio, const ShellTarget &target, GFile *file) 
 }
 
 DWORD launch(const GioCalls &gio, GAppInfo *application, std::string uri,
-             const std::string &directory, bool waitable, pid_t *handler) {
+             const std::string &directory, bool waitable, int job, pid_t *handler) {
     auto *instance = reinterpret_cast<GTypeInstance *>(application);
     if (!gio.type_check_instance_is_a(instance, gio.desktop_app_info_get_type())) {
         return SE_ERR_NOASSOC;
@@ -171,9 +175,10 @@ DWORD launch(const GioCalls &gio, GAppInfo *application, std::string uri,
     GList uris{uri.data(), nullptr, nullptr};
     GError *error = nullptr;
     *handler = 0;
-    // A waitable handler is armed from its start; without any set-up the
-    // library may start it the faster way.
-    HandlerSetup setup{directory.empty() ? nullptr : directory.c_str(), waitable, getpid()};
+    // A waitable handler is in the job and armed from its start; without
+    // any set-up the library may start it the faster way.
+    HandlerSetup setup{directory.empty() ? nullptr : directory.c_str(), waitable, getpid(),
+                       waitable ? job : -1};
     bool set_up = setup.directory != nullptr || setup.armed;
     gboolean launched = gio.desktop_app_info_launch_uris_as_manager(
         reinterpret_cast<GDesktopAppInfo *>(application), &uris, nullptr, flags,
@@ -187,7 +192,7 @@ DWORD launch(const GioCalls &gio, GAppInfo *application, std::string uri,
 } // namespace
 
 DWORD open_on_desktop(const ShellTarget &target, const std::string &entry,
-                      const std::string &directory, bool waitable, pid_t *handler) {
+                      const std::string &directory, bool waitable, int job, pid_t *handler) {
     const GioCalls *gio = gio_calls();
     if (gio == nullptr) {
         return SE_ERR_DLLNOTFOUND;
@@ -201,7 +206,8 @@ DWORD open_on_desktop(const ShellTarget &target, const std::string &entry,
         entry.empty() ? default_application(*gio, target, file) : named_application(*gio, entry);
     DWORD error = SE_ERR_NOASSOC;
     if (application != nullptr) {
-        error = launch(*gio, application, uri_of(*gio, target, file), directory, waitable, handler);
+        error = launch(*gio, application, uri_of(*gio, target, file), directory, waitable, job,
+                       handler);
         gio->object_unref(application);
     }
     if (file != nullptr) {

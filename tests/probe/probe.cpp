@@ -5,8 +5,10 @@
 // PROBE_SLEEP_MS=n        sleep before exiting
 // PROBE_SIGNAL=n          end by that signal
 // PROBE_EXIT=n            exit code (default 0)
+// PROBE_CLEAR_PARENT_DEATH=1  first of all, drop any parent-death signal
 #include <dirent.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -99,6 +101,9 @@ long number_from(const char *name, long fallback) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (number_from("PROBE_CLEAR_PARENT_DEATH", 0) != 0) {
+        prctl(PR_SET_PDEATHSIG, 0);
+    }
     if (const char *grandchild = std::getenv("PROBE_GRANDCHILD")) {
         start_grandchild(grandchild);
     }
