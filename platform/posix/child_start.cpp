@@ -94,7 +94,11 @@ int open_child_fds(const SpawnRequest &request, ChildFds &fds) {
     if (request.standard_streams_only) {
         close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     }
-    execve(request.path, request.argv, environ);
+    if (request.image >= 0) {
+        execveat(request.image, "", request.argv, environ, AT_EMPTY_PATH);
+    } else {
+        execve(request.path, request.argv, environ);
+    }
     int error = errno;
     // A program whose loader or "#!" interpreter is missing fails as if it
     // were missing itself; it exists, so it is one this system cannot run.

@@ -62,7 +62,28 @@ bool is_regular_file(int fd) {
     return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// The image that GetBinaryTypeW recognised last, by its absolute path, held
+// open so that the direct route executes the very file that was examined,
+// whatever the name points at by then.
+struct ExaminedImage {
+    std::string path;
+    int fd = -1;
+};
+
+ExaminedImage examined;
+
+void keep_examined(std::string path, int fd) {
+    if (examined.fd >= 0) {
+        close(examined.fd);
+    }
+    examined = ExaminedImage{std::move(path), fd};
+}
+
 } // namespace
+
+int examined_image(const std::string &path) {
+    return examined.fd >= 0 && examined.path == path ? examined.fd : -1;
+}
 
 WORD image_machine(int fd) {
     // e_ident, e_type and e_machine: the same offsets in both word sizes.
@@ -102,16 +123,28 @@ BOOL GetBinaryTypeW(LPCWSTR application_name, LPDWORD binary_type) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    // A link named last is looked into but not kept: it is executed by its
+    // name, so that the program keeps the link's name.
+    int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    bool link_named = fd < 0 && errno == ELOOP;
+    if (link_named) {
+        fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (fd < 0) {
         SetLastError(error_from_errno(errno));
         return FALSE;
     }
     WORD machine = is_regular_file(fd) ? image_machine(fd) : 0;
-    close(fd);
     if (machine == 0 || !machine_runs(machine)) {
+        close(fd);
         SetLastError(ERROR_BAD_EXE_FORMAT);
         return FALSE;
+    }
+    if (link_named) {
+        close(fd);
+        keep_examined({}, -1);
+    } else {
+        keep_examined(absolute_path(*path, {}), fd);
     }
     *binary_type = binary_type_of(machine);
     return TRUE;

@@ -19,6 +19,7 @@
 // What the child gets besides its argv and this process's environment.
 struct SpawnRequest {
     const char *path;
+    int image; // the file at `path`, open, executed as it is; -1: by path
     char *const *argv;
     int directory;              // an open folder to start in, -1 for the current one
     bool standard_streams_only; // descriptors 0, 1 and 2, and no others
@@ -157,6 +158,10 @@ WORD image_machine(int fd);
 
 // Whether this machine runs images of `machine`.
 bool machine_runs(WORD machine);
+
+// The descriptor of the image at the absolute `path` that GetBinaryTypeW
+// examined last, held open; -1 when it examined another file since.
+int examined_image(const std::string &path);
 
 // The interpreter that a script's "#!" line names.
 

@@ -47,15 +47,9 @@ DWORD start_program(std::vector<std::string> arguments, const WCHAR *parameters,
     std::vector<char *> argv = pointers_to(arguments);
     // The shell hands a program no handles but the standard ones. One that
     // will be waited for is in the job and armed from its start.
-    SpawnRequest request{program.c_str(),
-                         argv.data(),
-                         folder,
-                         true,
-                         new_session,
-                         {},
-                         waitable,
-                         waitable,
-                         waitable ? waited_job_channel() : -1};
+    SpawnRequest request{
+        program.c_str(), -1, argv.data(), folder,   true,
+        new_session,     {}, waitable,    waitable, waitable ? waited_job_channel() : -1};
     int error = spawn_child(request, *child);
     if (folder >= 0) {
         close(folder);

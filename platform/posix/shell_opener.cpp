@@ -114,8 +114,8 @@ DWORD open_in_application(const ShellTarget &target, const std::string &entry,
     std::vector<char *> argv = pointers_to(arguments);
     // One that will be waited for enters the job and dies with this
     // process from its start, and so does the handler it starts.
-    SpawnRequest request{opener.c_str(), argv.data(), -1,     false, false, {},
-                         waitable,       waitable,    channel};
+    SpawnRequest request{opener.c_str(), -1, argv.data(), -1,       false,
+                         false,          {}, waitable,    waitable, channel};
     int error = channel >= 0 && job < 0 ? errno : spawn_child(request, *child);
     close(report[1]);
     if (job >= 0) {

@@ -114,14 +114,18 @@ WORD forced_machine(const STARTUPINFOW &startup_info, DWORD creation_flags) {
     return entry == nullptr ? 0 : *static_cast<const WORD *>(entry->value);
 }
 
-// ERROR_SUCCESS when the image at `path` runs as `machine`.
+// ERROR_SUCCESS when the image at `path` runs as `machine`; the image that
+// was examined is the one that is executed, so it is the one checked.
 DWORD check_machine(const std::string &path, WORD machine) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int examined = examined_image(path);
+    int fd = examined >= 0 ? examined : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return error_from_errno(errno);
     }
     WORD image = image_machine(fd);
-    close(fd);
+    if (fd != examined) {
+        close(fd);
+    }
     if (image == 0) {
         return ERROR_BAD_EXE_FORMAT;
     }
@@ -240,7 +244,10 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
         return fail(ERROR_DIRECTORY);
     }
     bool suspended = (creation_flags & CREATE_SUSPENDED) != 0;
+    // The file that was examined is executed as it is, whatever the name
+    // points at by now.
     SpawnRequest request{path->c_str(),
+                         examined_image(*path),
                          arguments.argv.data(),
                          directory,
                          inherit_handles == FALSE,

@@ -53,6 +53,19 @@ std::string open_descriptors() {
     return list;
 }
 
+// The name the kernel gives the process, which ps, pgrep and killall match.
+std::string own_name() {
+    char name[64] = {};
+    FILE *file = std::fopen("/proc/self/comm", "r");
+    if (file != nullptr && std::fgets(name, sizeof name, file) != nullptr) {
+        name[std::strcspn(name, "\n")] = 0;
+    }
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    return name;
+}
+
 void write_report(const char *path, int argc, char **argv) {
     std::string report;
     for (int i = 0; i < argc; ++i) {
@@ -60,6 +73,7 @@ void write_report(const char *path, int argc, char **argv) {
     }
     char cwd[4096];
     report += std::string("cwd=") + (getcwd(cwd, sizeof cwd) ? cwd : "") + "\n";
+    report += "name=" + own_name() + "\n";
     report += "pid=" + std::to_string(getpid()) + "\n";
     report += "ppid=" + std::to_string(getppid()) + "\n";
     report += "sid=" + std::to_string(getsid(0)) + "\n";
