@@ -378,12 +378,13 @@ TEST_F(KillOnClose, WithoutRoomForTheWatcherNothingIsLaunched) {
     const Case cases[] = {
         {with_limit(as_user, "--nproc=1", direct), no_process},
         {with_limit(as_user, "--nproc=1", shell), no_process},
-        // The job's pipe, then its channel to the watcher, then the
-        // child's own pipes.
+        // The job's pipe, then its channel to the watcher, the examined
+        // image that is executed, then the child's own pipe and pidfd.
         {with_limit({}, "--nofile=4", direct), no_descriptor},
         {with_limit({}, "--nofile=5", direct), no_descriptor},
         {with_limit({}, "--nofile=6", direct), no_descriptor},
         {with_limit({}, "--nofile=7", direct), no_descriptor},
+        {with_limit({}, "--nofile=8", direct), no_descriptor},
         {with_limit({}, "--nofile=4", shell), no_descriptor},
     };
     std::string report = root + "/report";
