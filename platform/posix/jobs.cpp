@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,9 +22,11 @@
 
 namespace {
 
-// The watcher's side: the end of file on `alive_read` is the job's close;
-// the pidfds arrive on the socket `channel`. Never returns.
-[[noreturn]] void watch_job(int alive_read, int channel);
+// Starts the watcher (below), whose side of the job is `alive_read` and
+// `channel`: its pid, or -1 with errno set. `named` tells whether its name
+// and command line were written from here, so that no kill by this
+// command's name reaches it from its first instruction on.
+pid_t start_watcher(int alive_read, int channel, bool &named);
 
 // Whether the watcher has taken its own name and shut out signals: it says
 // so on the channel. False when it ended first.
@@ -73,7 +76,8 @@ void close_pair(int pair[2]) {
 // process can open the job. Everything the job needs, its watcher included,
 // is made here, so that a job that exists can hold what it is given; it is
 // returned only once the watcher can no longer be reached by a signal or a
-// kill by this command's name.
+// kill by this command's name: a watcher that has to name itself is waited
+// for.
 HANDLE CreateJobObjectA(LPSECURITY_ATTRIBUTES /*job_attributes*/, LPCSTR /*name*/) {
     int alive[2];
     int channel[2];
@@ -87,10 +91,8 @@ HANDLE CreateJobObjectA(LPSECURITY_ATTRIBUTES /*job_attributes*/, LPCSTR /*name*
         return nullptr;
     }
     auto *job = static_cast<JobHandle *>(std::malloc(sizeof(JobHandle)));
-    pid_t watcher = job == nullptr ? -1 : fork();
-    if (watcher == 0) {
-        watch_job(alive[0], channel[1]);
-    }
+    bool named = false;
+    pid_t watcher = job == nullptr ? -1 : start_watcher(alive[0], channel[1], named);
     if (watcher < 0) {
         SetLastError(job == nullptr ? ERROR_NOT_ENOUGH_MEMORY : error_of_process_start(errno));
         std::free(job);
@@ -100,7 +102,7 @@ HANDLE CreateJobObjectA(LPSECURITY_ATTRIBUTES /*job_attributes*/, LPCSTR /*name*
     }
     close(alive[0]);
     close(channel[1]);
-    if (!watcher_ready(channel[0])) {
+    if (!named && !watcher_ready(channel[0])) {
         SetLastError(ERROR_NO_PROC_SLOTS);
         std::free(job);
         close(alive[1]);
@@ -223,8 +225,8 @@ void keep_only(int a, int b) {
 }
 
 // The bounds of this process's argument strings, fields 48 and 49 of its
-// stat line; false when they cannot be read.
-bool argument_area(char *&start, char *&end) {
+// stat line, the same in a fork of it; false when they cannot be read.
+bool argument_area(unsigned long &start, unsigned long &end) {
     char line[1024];
     int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
     ssize_t count = fd < 0 ? -1 : read(fd, line, sizeof line - 1);
@@ -245,22 +247,66 @@ bool argument_area(char *&start, char *&end) {
             bounds[number - 47] = std::strtoul(field + 1, nullptr, 10);
         }
     }
-    start = reinterpret_cast<char *>(bounds[0]);
-    end = reinterpret_cast<char *>(bounds[1]);
-    return field != nullptr && start != nullptr && end > start;
+    start = bounds[0];
+    end = bounds[1];
+    return field != nullptr && start != 0 && end > start;
 }
 
-// The name and the command line of the watcher's own: the arguments,
-// copies of the command's after fork, are overwritten with the name.
+// The writes that make the command line read as the watcher's name: the
+// name and its NUL at the start of the arguments, and a last byte that is
+// not NUL, after which the kernel shows them only up to their first NUL.
+// It points into itself, so it is never copied.
+struct NameWrites {
+    char name[sizeof WATCHER_NAME] = {};
+    char mark = '.';
+    iovec local[2] = {};
+    iovec remote[2] = {};
+    unsigned long count = 0;
+    std::size_t bytes = 0;
+
+    NameWrites() = default;
+    NameWrites(const NameWrites &) = delete;
+    NameWrites &operator=(const NameWrites &) = delete;
+};
+
+// False when the arguments cannot be found.
+bool plan_name_writes(NameWrites &writes) {
+    unsigned long start = 0;
+    unsigned long end = 0;
+    if (!argument_area(start, end)) {
+        return false;
+    }
+    std::size_t length = std::min(sizeof WATCHER_NAME, static_cast<std::size_t>(end - start));
+    std::memcpy(writes.name, WATCHER_NAME, length - 1);
+    writes.local[0] = {writes.name, length};
+    writes.remote[0] = {reinterpret_cast<void *>(start), length};
+    writes.local[1] = {&writes.mark, 1};
+    writes.remote[1] = {reinterpret_cast<void *>(end - 1), 1};
+    writes.count = start + length < end ? 2 : 1;
+    writes.bytes = length + writes.count - 1;
+    return true;
+}
+
+// The watcher's own name and command line, written by itself.
 void take_own_name() {
     prctl(PR_SET_NAME, WATCHER_NAME);
-    char *start = nullptr;
-    char *end = nullptr;
-    if (argument_area(start, end)) {
-        std::memset(start, 0, static_cast<std::size_t>(end - start));
-        std::memcpy(start, WATCHER_NAME,
-                    std::min(sizeof WATCHER_NAME - 1, static_cast<std::size_t>(end - start - 1)));
+    NameWrites writes;
+    if (plan_name_writes(writes)) {
+        for (unsigned long i = 0; i < writes.count; ++i) {
+            std::memcpy(writes.remote[i].iov_base, writes.local[i].iov_base,
+                        writes.local[i].iov_len);
+        }
     }
+}
+
+// The same, written from the command into the watcher's memory, so that
+// the command need not wait for the watcher to run. False where the system
+// allows no such write.
+bool name_from_here(pid_t watcher) {
+    NameWrites writes;
+    return plan_name_writes(writes) &&
+           process_vm_writev(watcher, writes.local, writes.count, writes.remote, writes.count, 0) ==
+               static_cast<ssize_t>(writes.bytes);
 }
 
 // What the channel carries: one byte, with room for one descriptor. It
@@ -281,22 +327,36 @@ struct DescriptorMessage {
     DescriptorMessage &operator=(const DescriptorMessage &) = delete;
 };
 
-// A pidfd received on `channel`, -1 when none came; 0 at its end.
-int receive_pidfd(int channel, int flags) {
-    DescriptorMessage incoming;
-    msghdr &message = incoming.message;
-    ssize_t count = recvmsg(channel, &message, flags | MSG_CMSG_CLOEXEC);
-    if (count <= 0) {
-        return count == 0 ? 0 : -1;
+// The next pidfd waiting on `channel`: -1 when none is there, 0 at its
+// end. A message without one is passed over, and so is an error that the
+// socket reports once: the reset of a command that ended with the
+// watcher's word unread, which comes before what is still queued.
+int receive_pidfd(int channel) {
+    for (;;) {
+        DescriptorMessage incoming;
+        msghdr &message = incoming.message;
+        ssize_t count = recvmsg(channel, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        if (count == 0) {
+            return 0;
+        }
+        if (count < 0) {
+            if (errno == EINTR || errno == ECONNRESET) {
+                continue;
+            }
+            return -1;
+        }
+        cmsghdr *header = CMSG_FIRSTHDR(&message);
+        if (header != nullptr && header->cmsg_type == SCM_RIGHTS) {
+            int pidfd = -1;
+            std::memcpy(&pidfd, CMSG_DATA(header), sizeof pidfd);
+            return pidfd;
+        }
     }
-    cmsghdr *header = CMSG_FIRSTHDR(&message);
-    if (header == nullptr || header->cmsg_type != SCM_RIGHTS) {
-        return -1;
-    }
-    int pidfd = -1;
-    std::memcpy(&pidfd, CMSG_DATA(header), sizeof pidfd);
-    return pidfd;
 }
+
+// The watcher's side: the end of file on `alive_read` is the job's close;
+// the pidfds arrive on the socket `channel`.
+[[noreturn]] void watch_job(int alive_read, int channel);
 
 struct Watched {
     pollfd entries[2 + MAX_WATCHED];
@@ -309,7 +369,7 @@ struct Watched {
 // that a process that later got the same pid is never hit.
 [[noreturn]] void kill_all(Watched &watched, int channel) {
     shutdown(channel, SHUT_RD);
-    for (int pidfd = 0; (pidfd = receive_pidfd(channel, MSG_DONTWAIT)) > 0;) {
+    for (int pidfd = 0; (pidfd = receive_pidfd(channel)) > 0;) {
         pidfd_send_signal(pidfd, SIGKILL, nullptr, 0);
     }
     for (int i = 2; i < watched.count; ++i) {
@@ -318,13 +378,37 @@ struct Watched {
     _exit(0);
 }
 
-// Every catchable signal stays blocked, so none ever acts on the watcher;
-// a process group of its own keeps a kill of the command's group away from
-// it. Only then, and with its own name, does it say it is ready.
-void watch_job(int alive_read, int channel) {
+// The watcher is born with its name and with every catchable signal
+// blocked, so that none ever acts on it: the command takes both for the
+// moment of the fork. A process group of its own keeps a kill of the
+// command's group away from it; both sides set it, so that it holds
+// whichever runs first.
+pid_t start_watcher(int alive_read, int channel, bool &named) {
+    char own_name[16] = {};
+    prctl(PR_GET_NAME, own_name);
+    prctl(PR_SET_NAME, WATCHER_NAME);
     sigset_t all;
+    sigset_t previous;
     sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, nullptr);
+    sigprocmask(SIG_SETMASK, &all, &previous);
+    pid_t watcher = fork();
+    if (watcher == 0) {
+        watch_job(alive_read, channel);
+    }
+    int error = errno;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    prctl(PR_SET_NAME, own_name);
+    if (watcher > 0) {
+        setpgid(watcher, watcher);
+        named = name_from_here(watcher);
+    }
+    errno = error;
+    return watcher;
+}
+
+// Its command line is the command's until it is written over: by the
+// command, or else here, after which the watcher says it is ready.
+void watch_job(int alive_read, int channel) {
     setpgid(0, 0);
     take_own_name();
     (void)!send(channel, "", 1, MSG_NOSIGNAL);
@@ -343,7 +427,7 @@ void watch_job(int alive_read, int channel) {
             kill_all(watched, channel);
         }
         if (watched.entries[1].revents != 0) {
-            int pidfd = receive_pidfd(channel, 0);
+            int pidfd = receive_pidfd(channel);
             if (pidfd > 0) {
                 watched.entries[watched.count++] = {pidfd, POLLIN, 0};
             } else if (pidfd == 0) {
