@@ -1,11 +1,10 @@
 // Linux backend: the start of a child process. The child is made from the
 // calling thread and does its own set-up before it executes anything, so
-// nothing else stands between the start and a hold or a parent-death
-// signal. A held child has memory of its own (fork's semantics); any other
-// runs in this process's memory on a stack of its own while the starter
-// waits for its exec, which spares copying the page tables. Between the
-// start and the exec it makes only system calls and writes only its own
-// stack.
+// nothing else stands between the start and its entry into a job or a
+// parent-death signal. It runs in this process's memory on a stack of its
+// own while the starter waits for its exec, which spares copying the page
+// tables. Between the start and the exec it makes only system calls and
+// writes only its own stack.
 #include "platform/posix/console.h"
 #include "platform/posix/processes.h"
 
@@ -13,7 +12,6 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,8 +26,6 @@ namespace {
 struct ChildFds {
     int report_read = -1;
     int report_write = -1;
-    int hold_read = -1;
-    int hold_write = -1;
     int null_input = -1;
 };
 
@@ -43,8 +39,6 @@ void close_fd(int &fd) {
 void close_all(ChildFds &fds) {
     close_fd(fds.report_read);
     close_fd(fds.report_write);
-    close_fd(fds.hold_read);
-    close_fd(fds.hold_write);
     close_fd(fds.null_input);
 }
 
@@ -61,14 +55,6 @@ int open_child_fds(const SpawnRequest &request, ChildFds &fds) {
     }
     fds.report_read = report[0];
     fds.report_write = report[1];
-    int hold[2];
-    if (request.held) {
-        if (pipe2(hold, O_CLOEXEC) != 0) {
-            return errno;
-        }
-        fds.hold_read = hold[0];
-        fds.hold_write = hold[1];
-    }
     if (needs_null_input(request) &&
         (fds.null_input = open("/dev/null", O_RDONLY | O_CLOEXEC)) < 0) {
         return errno;
@@ -81,26 +67,16 @@ int open_child_fds(const SpawnRequest &request, ChildFds &fds) {
     _exit(127);
 }
 
-// True once released; the end of file means the starter has ended or let
-// the child go.
-bool wait_for_release(int hold) {
-    char byte = 0;
-    ssize_t count = 0;
-    do {
-        count = read(hold, &byte, 1);
-    } while (count < 0 && errno == EINTR);
-    return count == 1;
-}
-
-// In the child: its set-up, the hold, then the program.
+// In the child: its entry into the job, its set-up, then the program.
 [[noreturn]] void become_child(const SpawnRequest &request, ChildFds &fds, pid_t parent) {
     if (request.armed && !arm_parent_death(parent)) {
         _exit(127);
     }
+    int refusal = request.job >= 0 ? enter_job(request.job) : 0;
+    if (refusal != 0) {
+        report_and_exit(fds.report_write, refusal);
+    }
     close_fd(fds.report_read);
-    // Only the starter may hold the hold's write end, or its end would not
-    // be seen.
-    close_fd(fds.hold_write);
     if (request.new_session) {
         setsid();
     }
@@ -113,15 +89,16 @@ bool wait_for_release(int hold) {
     if (fds.null_input >= 0) {
         dup2(fds.null_input, STDIN_FILENO);
     }
-    // Marked rather than closed, so that the report and the hold stay
-    // usable until the exec.
+    // Marked rather than closed, so that the report stays usable until the
+    // exec.
     if (request.standard_streams_only) {
         close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     }
-    if (fds.hold_read >= 0 && !wait_for_release(fds.hold_read)) {
-        _exit(127);
+    if (request.image >= 0) {
+        execveat(request.image, "", request.argv, environ, AT_EMPTY_PATH);
+    } else {
+        execve(request.path, request.argv, environ);
     }
-    execve(request.path, request.argv, environ);
     int error = errno;
     // A program whose loader or "#!" interpreter is missing fails as if it
     // were missing itself; it exists, so it is one this system cannot run.
@@ -161,9 +138,9 @@ int run_shared_child(void *argument) {
 // Enough for the set-up's system calls, the sanitizers' wrappers included.
 constexpr std::size_t SHARED_STACK_SIZE = 64 * 1024;
 
-// Starts a child that is not held in this process's memory; this thread
-// resumes once the child has executed its program or ended. The command
-// installs no signal handler that could run in the child meanwhile.
+// Starts a child in this process's memory; this thread resumes once the
+// child has executed its program or ended. The command installs no signal
+// handler that could run in the child meanwhile.
 long start_shared_child(const SpawnRequest &request, const ChildFds &fds, pid_t parent,
                         int &pidfd) {
     alignas(16) char stack[SHARED_STACK_SIZE];
@@ -191,53 +168,25 @@ int spawn_child(const SpawnRequest &request, SpawnedChild &child) {
         close_all(fds);
         return error;
     }
-    pid_t parent = getpid();
-    int pidfd = -1;
     // The pidfd is made in the same step: no descriptor is needed after the
     // child exists, and no other process can take its pid.
-    long pid = 0;
-    if (request.held) {
-        pid = syscall(SYS_clone, CLONE_PIDFD | SIGCHLD, nullptr, &pidfd, nullptr, nullptr);
-        if (pid == 0) {
-            become_child(request, fds, parent);
-        }
-    } else {
-        pid = start_shared_child(request, fds, parent, pidfd);
-    }
+    int pidfd = -1;
+    long pid = start_shared_child(request, fds, getpid(), pidfd);
     // Only a failed start's errno counts: a child in this memory may have
     // set it.
     error = pid < 0 ? errno : 0;
     close_fd(fds.report_write);
-    close_fd(fds.hold_read);
     close_fd(fds.null_input);
     if (pid < 0) {
         close_all(fds);
         return error;
     }
-    child = SpawnedChild{static_cast<pid_t>(pid), pidfd, {fds.hold_write, fds.report_read}};
-    if (request.held) {
-        return 0;
-    }
-    error = read_exec_report(child.hold.report);
+    error = read_exec_report(fds.report_read);
     if (error != 0) {
-        reap(child.pid);
-        close_fd(child.pidfd);
+        reap(static_cast<pid_t>(pid));
+        close_fd(pidfd);
+        return error;
     }
-    return error;
-}
-
-int release_child(ChildHold &hold) {
-    if (hold.release < 0) {
-        return 0;
-    }
-    // A child that has died meanwhile has no reader left: that is no
-    // signal to this process.
-    write_all(hold.release, "", 1);
-    close_fd(hold.release);
-    return read_exec_report(hold.report);
-}
-
-void drop_hold(ChildHold &hold) {
-    close_fd(hold.release);
-    close_fd(hold.report);
+    child = SpawnedChild{static_cast<pid_t>(pid), pidfd, request.job};
+    return 0;
 }

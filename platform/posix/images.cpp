@@ -8,7 +8,6 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,7 +62,28 @@ bool is_regular_file(int fd) {
     return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// The image that GetBinaryTypeW recognised last, by its absolute path, held
+// open so that the direct route executes the very file that was examined,
+// whatever the name points at by then.
+struct ExaminedImage {
+    std::string path;
+    int fd = -1;
+};
+
+ExaminedImage examined;
+
+void keep_examined(std::string path, int fd) {
+    if (examined.fd >= 0) {
+        close(examined.fd);
+    }
+    examined = ExaminedImage{std::move(path), fd};
+}
+
 } // namespace
+
+int examined_image(const std::string &path) {
+    return examined.fd >= 0 && examined.path == path ? examined.fd : -1;
+}
 
 WORD image_machine(int fd) {
     // e_ident, e_type and e_machine: the same offsets in both word sizes.
@@ -103,16 +123,28 @@ BOOL GetBinaryTypeW(LPCWSTR application_name, LPDWORD binary_type) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    // A link named last is looked into but not kept: it is executed by its
+    // name, so that the program keeps the link's name.
+    int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    bool link_named = fd < 0 && errno == ELOOP;
+    if (link_named) {
+        fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (fd < 0) {
         SetLastError(error_from_errno(errno));
         return FALSE;
     }
     WORD machine = is_regular_file(fd) ? image_machine(fd) : 0;
-    close(fd);
     if (machine == 0 || !machine_runs(machine)) {
+        close(fd);
         SetLastError(ERROR_BAD_EXE_FORMAT);
         return FALSE;
+    }
+    if (link_named) {
+        close(fd);
+        keep_examined({}, -1);
+    } else {
+        keep_examined(absolute_path(*path, {}), fd);
     }
     *binary_type = binary_type_of(machine);
     return TRUE;
@@ -138,31 +170,4 @@ std::string interpreter_of_file(int fd) {
     char head[256] = {};
     ssize_t count = pread(fd, head, sizeof head - 1, 0);
     return interpreter_of(std::string_view(head, static_cast<std::size_t>(count > 0 ? count : 0)));
-}
-
-namespace {
-
-// An image that makes its process another user or group, or gives it
-// capabilities of its own.
-bool grants_identity(const char *path) {
-    struct stat status {};
-    if (stat(path, &status) == 0 && (status.st_mode & (S_ISUID | S_ISGID)) != 0) {
-        return true;
-    }
-    return getxattr(path, "security.capability", nullptr, 0) > 0;
-}
-
-} // namespace
-
-bool changes_identity(const std::string &program) {
-    if (grants_identity(program.c_str())) {
-        return true;
-    }
-    int fd = open(program.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    std::string interpreter = interpreter_of_file(fd);
-    close(fd);
-    return !interpreter.empty() && grants_identity(interpreter.c_str());
 }

@@ -10,40 +10,51 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// The watcher's side: the end of file on `alive_read` is the job's close;
-// the pidfds arrive on the socket `channel`. Never returns.
-[[noreturn]] void watch_job(int alive_read, int channel);
+// Starts the watcher (below), whose side of the job is `alive_read` and
+// `channel`: its pid, or -1 with errno set. `named` tells whether its name
+// and command line were written from here, so that no kill by this
+// command's name reaches it from its first instruction on.
+pid_t start_watcher(int alive_read, int channel, bool &named);
 
-// Hands `pidfd` to the watcher on `channel`: ERROR_SUCCESS once it is on
-// its way, or the Windows error of the failure. The watcher needs no time
-// to take it: one still on its way when the job closes is killed too.
-DWORD hand_to_watcher(int channel, int pidfd);
+// Whether the watcher has taken its own name and shut out signals: it says
+// so on the channel. False when it ended first.
+bool watcher_ready(int channel);
 
-// More processes than a job of this command ever holds.
-constexpr int MAX_WATCHED = 64;
+// Sends `pidfd` to the watcher on `channel`: 0 once it is on its way, or
+// the errno of the failure, EAGAIN when the watcher takes no more. The
+// watcher needs no time to take it: one still on its way when the job
+// closes is killed too.
+int send_pidfd(int channel, int pidfd);
 
 // The kernel closes `alive_write` when the job's last handle goes, even on
 // SIGKILL; the watcher reads the other end and sees the end of file.
-// Processes reach the watcher on `channel`; `watched` counts them, so that
-// the watcher always has room for the next.
+// Processes reach the watcher on `channel`.
 struct JobHandle : PosixHandle {
     DWORD limit_flags;
     int alive_write;
     int channel;
-    int watched;
 };
+
+// The job that children started to be waited for enter at their start.
+JobHandle *waited_job = nullptr;
 
 void close_job(PosixHandle *self) {
     auto *job = static_cast<JobHandle *>(self);
+    if (waited_job == job) {
+        waited_job = nullptr;
+    }
     close(job->alive_write);
     close(job->channel);
     std::free(job);
@@ -63,7 +74,10 @@ void close_pair(int pair[2]) {
 
 // Security attributes and a name have no meaning here: nothing outside this
 // process can open the job. Everything the job needs, its watcher included,
-// is made here, so that a job that exists can hold what it is given.
+// is made here, so that a job that exists can hold what it is given; it is
+// returned only once the watcher can no longer be reached by a signal or a
+// kill by this command's name: a watcher that has to name itself is waited
+// for.
 HANDLE CreateJobObjectA(LPSECURITY_ATTRIBUTES /*job_attributes*/, LPCSTR /*name*/) {
     int alive[2];
     int channel[2];
@@ -77,10 +91,8 @@ HANDLE CreateJobObjectA(LPSECURITY_ATTRIBUTES /*job_attributes*/, LPCSTR /*name*
         return nullptr;
     }
     auto *job = static_cast<JobHandle *>(std::malloc(sizeof(JobHandle)));
-    pid_t watcher = job == nullptr ? -1 : fork();
-    if (watcher == 0) {
-        watch_job(alive[0], channel[1]);
-    }
+    bool named = false;
+    pid_t watcher = job == nullptr ? -1 : start_watcher(alive[0], channel[1], named);
     if (watcher < 0) {
         SetLastError(job == nullptr ? ERROR_NOT_ENOUGH_MEMORY : error_of_process_start(errno));
         std::free(job);
@@ -90,7 +102,14 @@ HANDLE CreateJobObjectA(LPSECURITY_ATTRIBUTES /*job_attributes*/, LPCSTR /*name*
     }
     close(alive[0]);
     close(channel[1]);
-    *job = JobHandle{{HandleKind::job, close_job}, 0, alive[1], channel[0], 0};
+    if (!named && !watcher_ready(channel[0])) {
+        SetLastError(ERROR_NO_PROC_SLOTS);
+        std::free(job);
+        close(alive[1]);
+        close(channel[0]);
+        return nullptr;
+    }
+    *job = JobHandle{{HandleKind::job, close_job}, 0, alive[1], channel[0]};
     return job;
 }
 
@@ -110,11 +129,28 @@ BOOL SetInformationJobObject(HANDLE job_handle, JOBOBJECTINFOCLASS info_class, L
     }
     job->limit_flags =
         static_cast<JOBOBJECT_EXTENDED_LIMIT_INFORMATION *>(info)->BasicLimitInformation.LimitFlags;
+    if ((job->limit_flags & JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) != 0) {
+        waited_job = job;
+    } else if (waited_job == job) {
+        waited_job = nullptr;
+    }
     return TRUE;
+}
+
+int waited_job_channel() {
+    return waited_job == nullptr ? -1 : waited_job->channel;
+}
+
+int enter_job(int channel) {
+    int pidfd = pidfd_open(getpid(), 0);
+    // The pidfd closes with the exec.
+    return pidfd < 0 ? errno : send_pidfd(channel, pidfd);
 }
 
 // Only the process itself is in the job: the processes it starts always
 // break away, which is what JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK asks for.
+// One that entered the job at its start is there already. The process
+// keeps a copy of the job's channel, whose end shows the watcher's.
 BOOL AssignProcessToJobObject(HANDLE job_handle, HANDLE process_handle) {
     auto *job = handle_object<JobHandle>(job_handle, HandleKind::job);
     ProcessHandle *process = process_of(process_handle);
@@ -122,24 +158,24 @@ BOOL AssignProcessToJobObject(HANDLE job_handle, HANDLE process_handle) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if ((job->limit_flags & JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) != 0) {
+    if ((job->limit_flags & JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) == 0) {
+        return TRUE;
+    }
+    if (process->job_entered != job->channel) {
         // An ended process cannot be watched safely, nor one without a
         // pidfd; Windows refuses an ended process in the same way.
         if (process->ended || process->pidfd < 0) {
             return fail(process->ended ? ERROR_ACCESS_DENIED : process->pidfd_error);
         }
-        if (job->watched == MAX_WATCHED) {
-            return fail(ERROR_NOT_ENOUGH_MEMORY);
+        int error = send_pidfd(job->channel, process->pidfd);
+        if (error != 0) {
+            return fail(error_of_process_start(error));
         }
-        DWORD refusal = hand_to_watcher(job->channel, process->pidfd);
-        if (refusal != ERROR_SUCCESS) {
-            return fail(refusal);
-        }
-        ++job->watched;
     }
-    // A child held until the job has it may execute its program now.
-    int error = release_child(process->hold);
-    return error == 0 ? TRUE : fail(error_of_process_start(error));
+    if (process->job < 0 && (process->job = fcntl(job->channel, F_DUPFD_CLOEXEC, 3)) < 0) {
+        return fail(error_from_errno(errno));
+    }
+    return TRUE;
 }
 
 // The watcher of a kill-on-close job, a process of its own made with
@@ -149,6 +185,15 @@ BOOL AssignProcessToJobObject(HANDLE job_handle, HANDLE process_handle) {
 // however it ends.
 
 namespace {
+
+// The watcher's name and command line: neither holds the command's name,
+// so that a kill by that name (killall, pkill, pkill -f) ends the command
+// and the watcher kills what the job holds.
+constexpr char WATCHER_NAME[] = "kill-on-close";
+
+// More processes than a job of this command ever holds; more wait in the
+// channel, held all the same, until there is room.
+constexpr int MAX_WATCHED = 64;
 
 // `fd`, moved above the standard streams when it is one of them (the
 // command may have been started with a standard stream closed).
@@ -164,6 +209,91 @@ void keep_only(int a, int b) {
         dup2(null_device, stream);
     }
     close_descriptors_except({a, b});
+}
+
+// The bounds of this process's argument strings, fields 48 and 49 of its
+// stat line, the same in a fork of it; false when they cannot be read.
+bool argument_area(unsigned long &start, unsigned long &end) {
+    char line[1024];
+    int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    ssize_t count = fd < 0 ? -1 : read(fd, line, sizeof line - 1);
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (count <= 0) {
+        return false;
+    }
+    line[count] = 0;
+    // The fields after the name, which may hold blanks, begin with the
+    // third.
+    char *field = std::strrchr(line, ')');
+    unsigned long bounds[2] = {};
+    for (int number = 2; field != nullptr && number < 49; ++number) {
+        field = std::strchr(field + 1, ' ');
+        if (field != nullptr && number >= 47) {
+            bounds[number - 47] = std::strtoul(field + 1, nullptr, 10);
+        }
+    }
+    start = bounds[0];
+    end = bounds[1];
+    return field != nullptr && start != 0 && end > start;
+}
+
+// The writes that make the command line read as the watcher's name: the
+// name and its NUL at the start of the arguments, and a last byte that is
+// not NUL, after which the kernel shows them only up to their first NUL.
+// It points into itself, so it is never copied.
+struct NameWrites {
+    char name[sizeof WATCHER_NAME] = {};
+    char mark = '.';
+    iovec local[2] = {};
+    iovec remote[2] = {};
+    unsigned long count = 0;
+    std::size_t bytes = 0;
+
+    NameWrites() = default;
+    NameWrites(const NameWrites &) = delete;
+    NameWrites &operator=(const NameWrites &) = delete;
+};
+
+// False when the arguments cannot be found.
+bool plan_name_writes(NameWrites &writes) {
+    unsigned long start = 0;
+    unsigned long end = 0;
+    if (!argument_area(start, end)) {
+        return false;
+    }
+    std::size_t length = std::min(sizeof WATCHER_NAME, static_cast<std::size_t>(end - start));
+    std::memcpy(writes.name, WATCHER_NAME, length - 1);
+    writes.local[0] = {writes.name, length};
+    writes.remote[0] = {reinterpret_cast<void *>(start), length};
+    writes.local[1] = {&writes.mark, 1};
+    writes.remote[1] = {reinterpret_cast<void *>(end - 1), 1};
+    writes.count = start + length < end ? 2 : 1;
+    writes.bytes = length + writes.count - 1;
+    return true;
+}
+
+// The watcher's own name and command line, written by itself.
+void take_own_name() {
+    prctl(PR_SET_NAME, WATCHER_NAME);
+    NameWrites writes;
+    if (plan_name_writes(writes)) {
+        for (unsigned long i = 0; i < writes.count; ++i) {
+            std::memcpy(writes.remote[i].iov_base, writes.local[i].iov_base,
+                        writes.local[i].iov_len);
+        }
+    }
+}
+
+// The same, written from the command into the watcher's memory, so that
+// the command need not wait for the watcher to run. False where the system
+// allows no such write.
+bool name_from_here(pid_t watcher) {
+    NameWrites writes;
+    return plan_name_writes(writes) &&
+           process_vm_writev(watcher, writes.local, writes.count, writes.remote, writes.count, 0) ==
+               static_cast<ssize_t>(writes.bytes);
 }
 
 // What the channel carries: one byte, with room for one descriptor. It
@@ -184,22 +314,36 @@ struct DescriptorMessage {
     DescriptorMessage &operator=(const DescriptorMessage &) = delete;
 };
 
-// A pidfd received on `channel`, -1 when none came; 0 at its end.
-int receive_pidfd(int channel, int flags) {
-    DescriptorMessage incoming;
-    msghdr &message = incoming.message;
-    ssize_t count = recvmsg(channel, &message, flags | MSG_CMSG_CLOEXEC);
-    if (count <= 0) {
-        return count == 0 ? 0 : -1;
+// The next pidfd waiting on `channel`: -1 when none is there, 0 at its
+// end. A message without one is passed over, and so is an error that the
+// socket reports once: the reset of a command that ended with the
+// watcher's word unread, which comes before what is still queued.
+int receive_pidfd(int channel) {
+    for (;;) {
+        DescriptorMessage incoming;
+        msghdr &message = incoming.message;
+        ssize_t count = recvmsg(channel, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        if (count == 0) {
+            return 0;
+        }
+        if (count < 0) {
+            if (errno == EINTR || errno == ECONNRESET) {
+                continue;
+            }
+            return -1;
+        }
+        cmsghdr *header = CMSG_FIRSTHDR(&message);
+        if (header != nullptr && header->cmsg_type == SCM_RIGHTS) {
+            int pidfd = -1;
+            std::memcpy(&pidfd, CMSG_DATA(header), sizeof pidfd);
+            return pidfd;
+        }
     }
-    cmsghdr *header = CMSG_FIRSTHDR(&message);
-    if (header == nullptr || header->cmsg_type != SCM_RIGHTS) {
-        return -1;
-    }
-    int pidfd = -1;
-    std::memcpy(&pidfd, CMSG_DATA(header), sizeof pidfd);
-    return pidfd;
 }
+
+// The watcher's side: the end of file on `alive_read` is the job's close;
+// the pidfds arrive on the socket `channel`.
+[[noreturn]] void watch_job(int alive_read, int channel);
 
 struct Watched {
     pollfd entries[2 + MAX_WATCHED];
@@ -207,10 +351,12 @@ struct Watched {
 };
 
 // The job has closed: every process it holds is killed, those still on the
-// way included. The pidfds make sure that a process that later got the
-// same pid is never hit.
+// way included. Once the channel is shut, no process can enter any more:
+// one that tries fails before it executes anything. The pidfds make sure
+// that a process that later got the same pid is never hit.
 [[noreturn]] void kill_all(Watched &watched, int channel) {
-    for (int pidfd = 0; (pidfd = receive_pidfd(channel, MSG_DONTWAIT)) > 0;) {
+    shutdown(channel, SHUT_RD);
+    for (int pidfd = 0; (pidfd = receive_pidfd(channel)) > 0;) {
         pidfd_send_signal(pidfd, SIGKILL, nullptr, 0);
     }
     for (int i = 2; i < watched.count; ++i) {
@@ -219,10 +365,40 @@ struct Watched {
     _exit(0);
 }
 
-// In a session of its own, so that no signal for the command's terminal or
-// group reaches it.
+// The watcher is born with its name and with every catchable signal
+// blocked, so that none ever acts on it: the command takes both for the
+// moment of the fork. A process group of its own keeps a kill of the
+// command's group away from it; both sides set it, so that it holds
+// whichever runs first.
+pid_t start_watcher(int alive_read, int channel, bool &named) {
+    char own_name[16] = {};
+    prctl(PR_GET_NAME, own_name);
+    prctl(PR_SET_NAME, WATCHER_NAME);
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, &previous);
+    pid_t watcher = fork();
+    if (watcher == 0) {
+        watch_job(alive_read, channel);
+    }
+    int error = errno;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    prctl(PR_SET_NAME, own_name);
+    if (watcher > 0) {
+        setpgid(watcher, watcher);
+        named = name_from_here(watcher);
+    }
+    errno = error;
+    return watcher;
+}
+
+// Its command line is the command's until it is written over: by the
+// command, or else here, after which the watcher says it is ready.
 void watch_job(int alive_read, int channel) {
-    setsid();
+    setpgid(0, 0);
+    take_own_name();
+    (void)!send(channel, "", 1, MSG_NOSIGNAL);
     alive_read = above_streams(alive_read);
     channel = above_streams(channel);
     keep_only(alive_read, channel);
@@ -230,6 +406,7 @@ void watch_job(int alive_read, int channel) {
     watched.entries[0] = {alive_read, POLLIN, 0};
     watched.entries[1] = {channel, POLLIN, 0};
     for (;;) {
+        watched.entries[1].events = watched.count < 2 + MAX_WATCHED ? POLLIN : 0;
         if (poll(watched.entries, static_cast<nfds_t>(watched.count), -1) < 0) {
             continue;
         }
@@ -237,8 +414,7 @@ void watch_job(int alive_read, int channel) {
             kill_all(watched, channel);
         }
         if (watched.entries[1].revents != 0) {
-            int pidfd = receive_pidfd(channel, 0);
-            // The job sends no more than MAX_WATCHED, so there is room.
+            int pidfd = receive_pidfd(channel);
             if (pidfd > 0) {
                 watched.entries[watched.count++] = {pidfd, POLLIN, 0};
             } else if (pidfd == 0) {
@@ -255,7 +431,16 @@ void watch_job(int alive_read, int channel) {
     }
 }
 
-DWORD hand_to_watcher(int channel, int pidfd) {
+bool watcher_ready(int channel) {
+    char byte = 0;
+    ssize_t count = 0;
+    do {
+        count = recv(channel, &byte, 1, 0);
+    } while (count < 0 && errno == EINTR);
+    return count == 1;
+}
+
+int send_pidfd(int channel, int pidfd) {
     DescriptorMessage outgoing;
     msghdr &message = outgoing.message;
     cmsghdr *header = CMSG_FIRSTHDR(&message);
@@ -268,10 +453,10 @@ DWORD hand_to_watcher(int channel, int pidfd) {
         sent = sendmsg(channel, &message, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     if (sent == 1) {
-        return ERROR_SUCCESS;
+        return 0;
     }
-    // A watcher that is gone can hold nothing.
-    return errno == EPIPE ? ERROR_NO_PROC_SLOTS : error_from_errno(errno);
+    // A watcher that is gone, or has shut the channel, holds nothing more.
+    return errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN ? EAGAIN : errno;
 }
 
 } // namespace

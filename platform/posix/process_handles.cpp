@@ -26,14 +26,14 @@ void close_process(PosixHandle *self) {
     if (process->pidfd >= 0) {
         close(process->pidfd);
     }
-    drop_hold(process->hold);
+    if (process->job >= 0) {
+        close(process->job);
+    }
     std::free(process);
 }
 
 void close_thread(PosixHandle *self) {
-    auto *thread = static_cast<ThreadHandle *>(self);
-    drop_hold(thread->hold);
-    std::free(thread);
+    std::free(static_cast<ThreadHandle *>(self));
 }
 
 // A signal N gives 128 + N, as a Unix shell reports it.
@@ -62,13 +62,18 @@ int remaining_ms(Clock::time_point deadline) {
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
-bool pidfd_readable(int pidfd, int timeout_ms) {
+// The end of the process's pidfd, or of its job's channel, whose end is
+// the watcher's (-1: none, which poll passes over).
+ProcessWait pidfd_readable(int pidfd, int job, int timeout_ms) {
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-        pollfd entry{pidfd, POLLIN, 0};
-        int ready = poll(&entry, 1, timeout_ms < 0 ? -1 : remaining_ms(deadline));
-        if (ready >= 0 || errno != EINTR) {
-            return ready > 0;
+        pollfd entries[2] = {{pidfd, POLLIN, 0}, {job, 0, 0}};
+        int ready = poll(entries, 2, timeout_ms < 0 ? -1 : remaining_ms(deadline));
+        if (ready > 0) {
+            return entries[0].revents != 0 ? ProcessWait::ended : ProcessWait::unguarded;
+        }
+        if (ready == 0 || errno != EINTR) {
+            return ProcessWait::timed_out;
         }
     }
 }
@@ -110,12 +115,13 @@ HANDLE adopt_process(ProcessHandle *record, const SpawnedChild &child) {
                             false,
                             0,
                             0,
-                            child.hold};
+                            child.job,
+                            -1};
     return record;
 }
 
-HANDLE adopt_thread(ThreadHandle *record, pid_t tid, const ChildHold &hold) {
-    *record = ThreadHandle{{HandleKind::thread, close_thread}, tid, hold};
+HANDLE adopt_thread(ThreadHandle *record, pid_t tid, DWORD suspend_count) {
+    *record = ThreadHandle{{HandleKind::thread, close_thread}, tid, suspend_count};
     return record;
 }
 
@@ -127,18 +133,25 @@ ProcessHandle *process_of(HANDLE handle) {
     return process;
 }
 
-bool wait_for_process(ProcessHandle &process, int timeout_ms) {
+ProcessWait wait_for_process(ProcessHandle &process, int timeout_ms) {
     if (process.ended) {
-        return true;
+        return ProcessWait::ended;
     }
-    // A held child that nobody put into a job would otherwise wait forever.
-    release_child(process.hold);
-    bool ended = process.pidfd >= 0 ? pidfd_readable(process.pidfd, timeout_ms)
-                                    : child_ended(process.pid, timeout_ms);
-    if (ended) {
+    ProcessWait outcome = process.pidfd >= 0
+                              ? pidfd_readable(process.pidfd, process.job, timeout_ms)
+                          : child_ended(process.pid, timeout_ms) ? ProcessWait::ended
+                                                                 : ProcessWait::timed_out;
+    if (outcome == ProcessWait::ended) {
         collect_exit_code(process);
     }
-    return ended;
+    // Nothing would kill it with this process any more: it ends now, and a
+    // later wait sees it end.
+    if (outcome == ProcessWait::unguarded) {
+        pidfd_send_signal(process.pidfd, SIGKILL, nullptr, 0);
+        close(process.job);
+        process.job = -1;
+    }
+    return outcome;
 }
 
 // WaitForSingleObject, GetExitCodeProcess and TerminateProcess on process
@@ -153,7 +166,12 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     int timeout_ms = milliseconds == INFINITE ? -1
                      : milliseconds > INT_MAX ? INT_MAX
                                               : static_cast<int>(milliseconds);
-    return wait_for_process(*process, timeout_ms) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    ProcessWait outcome = wait_for_process(*process, timeout_ms);
+    if (outcome == ProcessWait::unguarded) {
+        SetLastError(ERROR_PROCESS_ABORTED);
+        return WAIT_FAILED;
+    }
+    return outcome == ProcessWait::ended ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
 BOOL GetExitCodeProcess(HANDLE handle, LPDWORD exit_code) {
@@ -161,7 +179,7 @@ BOOL GetExitCodeProcess(HANDLE handle, LPDWORD exit_code) {
     if (process == nullptr) {
         return FALSE;
     }
-    if (!wait_for_process(*process, 0)) {
+    if (wait_for_process(*process, 0) != ProcessWait::ended) {
         *exit_code = STILL_ACTIVE;
         return TRUE;
     }
@@ -175,13 +193,12 @@ BOOL GetExitCodeProcess(HANDLE handle, LPDWORD exit_code) {
 }
 
 // A process ends here only by SIGKILL, so its exit code is 128 + 9, not
-// `exit_code`. A held child ends without executing anything.
+// `exit_code`.
 BOOL TerminateProcess(HANDLE handle, UINT /*exit_code*/) {
     ProcessHandle *process = process_of(handle);
     if (process == nullptr) {
         return FALSE;
     }
-    drop_hold(process->hold);
     // A reaped child's pid may be another process's by now.
     if (process->ended && process->pidfd < 0) {
         SetLastError(ERROR_ACCESS_DENIED);

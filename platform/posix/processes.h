@@ -1,5 +1,5 @@
-// Linux backend, processes and jobs: the start of a child (its request and
-// its hold before it executes), priority classes and attribute lists,
+// Linux backend, processes and jobs: the start of a child and its entry
+// into a job before it executes, priority classes and attribute lists,
 // process and thread handles, and the images and scripts this machine runs.
 #pragma once
 
@@ -13,12 +13,13 @@
 #include <string_view>
 #include <vector>
 
-// The start of a child process: fork, its own set-up, the hold before it
-// executes, and the exec and its report.
+// The start of a child process: fork, its own set-up, its entry into a
+// job, and the exec and its report.
 
 // What the child gets besides its argv and this process's environment.
 struct SpawnRequest {
     const char *path;
+    int image; // the file at `path`, open, executed as it is; -1: by path
     char *const *argv;
     int directory;              // an open folder to start in, -1 for the current one
     bool standard_streams_only; // descriptors 0, 1 and 2, and no others
@@ -26,38 +27,39 @@ struct SpawnRequest {
     std::optional<int> nice;    // the nice value the child takes, if any
     bool waited;                // someone waits for it: it keeps the terminal as input
     bool armed;                 // it dies with this process, unless its exec disarms it
-    bool held;                  // it executes its program only once released
-};
-
-// A held child: the write end of the pipe it waits on, and the read end of
-// the one on which its exec reports a failure. -1 when nothing is held.
-struct ChildHold {
-    int release = -1;
-    int report = -1;
+    int job;                    // the channel of the job it enters first, -1 for none
 };
 
 struct SpawnedChild {
     pid_t pid = 0;
     int pidfd = -1;
-    ChildHold hold;
+    int job = -1; // the channel of the job it entered at its start
 };
 
 // Starts the child of a SpawnRequest without any shell; returns 0 or the
 // errno of the failure, ENOEXEC for a program that exists but whose loader
-// or interpreter does not, EAGAIN when no process can be made. A held
-// child reports its exec through release_child instead.
+// or interpreter does not, EAGAIN when no process can be made or the job
+// can no longer take it.
 int spawn_child(const SpawnRequest &request, SpawnedChild &child);
-
-// Lets a held child execute its program: 0 when it did (or was no longer
-// held), else the errno of its exec, after which the child has ended.
-int release_child(ChildHold &hold);
-
-// Lets a held child go without executing anything: it ends by itself.
-void drop_hold(ChildHold &hold);
 
 // In a child between fork and exec: a SIGKILL when the thread that started
 // it ends. False when `parent` has already ended, so that it never would.
 bool arm_parent_death(pid_t parent);
+
+// Kill-on-close jobs. The job's watcher holds a pidfd of each process in
+// the job; a process enters it by sending one on the job's channel.
+
+// The channel of the kill-on-close job that a child started to be waited
+// for enters at its start, before it executes anything; -1 when there is
+// none.
+int waited_job_channel();
+
+// In a child between fork and exec: sends its own pidfd on the job's
+// `channel`. 0 once it is on its way, so that the job holds the child
+// whatever its program does; else the errno of the failure, EAGAIN when
+// the job can no longer take it. The child must not execute its program
+// then.
+int enter_job(int channel);
 
 // Starting a program, for CreateProcessW and for the shell's "open" of an
 // executable file.
@@ -115,13 +117,15 @@ struct ProcessHandle : PosixHandle {
     bool ended;
     DWORD exit_code;   // valid once `ended`
     int ending_signal; // the signal that ended it, or 0
-    ChildHold hold;    // a child held until a job watches it or it is waited for
+    int job_entered;   // the channel of the job it entered at its start, -1 for none
+    int job;           // a copy of the channel of the job holding it, -1 for none
 };
 
-// The main thread of a process; on Linux its id is the pid.
+// The main thread of a process; on Linux its id is the pid. A child that
+// was started suspended already runs: it entered its job at its start.
 struct ThreadHandle : PosixHandle {
     pid_t tid;
-    ChildHold hold; // a suspended start, until ResumeThread
+    DWORD suspend_count;
 };
 
 // The records of a child's handles, made before the child starts so that a
@@ -134,14 +138,17 @@ ThreadHandle *new_thread_handle();
 // child without a pidfd gets one here.
 HANDLE adopt_process(ProcessHandle *record, const SpawnedChild &child);
 
-HANDLE adopt_thread(ThreadHandle *record, pid_t tid, const ChildHold &hold);
+HANDLE adopt_thread(ThreadHandle *record, pid_t tid, DWORD suspend_count);
 
 // The process behind `handle`, or null after ERROR_INVALID_HANDLE.
 ProcessHandle *process_of(HANDLE handle);
 
-// Whether the process has ended, waiting at most `timeout_ms` (-1: without
-// limit); false on a time-out.
-bool wait_for_process(ProcessHandle &process, int timeout_ms);
+// What a wait for a process came to. A process whose job's watcher has
+// gone is no longer guarded: it is killed, and the wait says so.
+enum class ProcessWait { ended, timed_out, unguarded };
+
+// Waits at most `timeout_ms` (-1: without limit) for the process to end.
+ProcessWait wait_for_process(ProcessHandle &process, int timeout_ms);
 
 // Recognising the executable images of this machine, which are ELF files.
 
@@ -152,6 +159,10 @@ WORD image_machine(int fd);
 // Whether this machine runs images of `machine`.
 bool machine_runs(WORD machine);
 
+// The descriptor of the image at the absolute `path` that GetBinaryTypeW
+// examined last, held open; -1 when it examined another file since.
+int examined_image(const std::string &path);
+
 // The interpreter that a script's "#!" line names.
 
 // The interpreter that a "#!" line at the start of `head` names, or empty.
@@ -159,8 +170,3 @@ std::string interpreter_of(std::string_view head);
 
 // The interpreter of the script open at `fd`, or empty for anything else.
 std::string interpreter_of_file(int fd);
-
-// Whether executing `program` changes the user, the group or the
-// capabilities of its process, as a set-user-ID image does, or a script
-// whose interpreter is one. Such an exec clears the parent-death signal.
-bool changes_identity(const std::string &program);

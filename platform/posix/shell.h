@@ -45,8 +45,8 @@ std::optional<std::string> program_on_path(const std::string &name);
 // entry `entry` (a desktop file id; empty: the desktop's default for the
 // target's type), in `directory` (empty: the current one). With `waitable`
 // the opener goes to `child`: it waits for the handler and ends with its
-// exit code, and it and the handler die with this process until a job
-// watches the opener. Returns 0 or the shell's error number.
+// exit code; it and the handler enter the waited job at their start and
+// die with this process. Returns 0 or the shell's error number.
 DWORD open_in_application(const ShellTarget &target, const std::string &entry,
                           const std::string &directory, bool waitable, SpawnedChild *child);
 
@@ -55,12 +55,14 @@ DWORD open_in_application(const ShellTarget &target, const std::string &entry,
 // gets its pid once it has started.
 struct HandlerStart {
     int report;
+    int job; // the channel of the job the handler enters, -1 for none
     void (*started)(pid_t handler);
 };
 
 // In the opener: the same open, made here. With `waitable` the handler is
 // started as a direct child; `started` is not called when an application
-// that is already running took the target.
+// that is already running took the target. A waitable handler enters the
+// job of the channel `start.job` (-1: none) before it executes anything.
 DWORD open_on_desktop(const ShellTarget &target, const std::string &entry,
                       const std::string &directory, bool waitable, const HandlerStart &start);
 
@@ -68,6 +70,7 @@ DWORD open_on_desktop(const ShellTarget &target, const std::string &entry,
 // "--", after which the target's location follows as the last argument.
 inline constexpr std::string_view OPENER_REPORT = "--report="; // the descriptor of the report
 inline constexpr std::string_view OPENER_WAIT = "--wait";      // the handler will be waited for
+inline constexpr std::string_view OPENER_JOB = "--job=";       // the job's channel, to enter
 inline constexpr std::string_view OPENER_DIRECTORY = "--directory="; // where the handler starts
 inline constexpr std::string_view OPENER_ENTRY = "--entry=";         // the application entry
 inline constexpr std::string_view OPENER_URL = "--url=";             // a URL, with its scheme

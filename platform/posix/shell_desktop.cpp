@@ -118,14 +118,18 @@ struct HandlerSetup {
     bool armed;            // it dies with the opener, which waits for it
     pid_t parent;
     int report; // the opener's report, closed by the exec
+    int job;    // the channel of the job it enters, -1 for none
 };
 
 // Runs in the handler between fork and exec, which the library makes from
-// the calling thread, the opener's only one. The directory was checked
-// before, so a failure here is a race that ends the handler unstarted.
+// the calling thread, the opener's only one; the library's descriptors,
+// the job's channel among them, close only with the exec. The directory
+// was checked before, so a failure here is a race that ends the handler
+// unstarted, as does a job that can no longer take it.
 void set_up_handler(gpointer data) {
     const auto *setup = static_cast<const HandlerSetup *>(data);
     if ((setup->armed && !arm_parent_death(setup->parent)) ||
+        (setup->job >= 0 && enter_job(setup->job) != 0) ||
         (setup->directory != nullptr && chdir(setup->directory) != 0)) {
         _exit(127);
     }
@@ -192,11 +196,12 @@ DWORD launch(const GioCalls &gio, GAppInfo *application, std::string uri,
                                                    : G_SPAWN_SEARCH_PATH);
     GList uris{uri.data(), nullptr, nullptr};
     GError *error = nullptr;
-    // A waitable handler is armed from its start. Every handler tells of
-    // its start itself, which the set-up's descriptors allow: with one the
-    // library marks them close-on-exec instead of closing them.
+    // A waitable handler is in the job and armed from its start. Every
+    // handler tells of its start itself, which the set-up's descriptors
+    // allow: with one the library marks them close-on-exec instead of
+    // closing them.
     HandlerSetup setup{directory.empty() ? nullptr : directory.c_str(), waitable, getpid(),
-                       start.report};
+                       start.report, waitable ? start.job : -1};
     gboolean launched = gio.desktop_app_info_launch_uris_as_manager(
         reinterpret_cast<GDesktopAppInfo *>(application), &uris, nullptr, flags, set_up_handler,
         &setup, record_handler, const_cast<HandlerStart *>(&start), &error);

@@ -28,8 +28,8 @@ namespace {
 // Starts `arguments`[0] without any shell, with `arguments` and then
 // `parameters` (may be null) split back into arguments, in `directory`
 // (empty: the current one); with `new_session` in a session and process
-// group of its own. A `waitable` child dies with this process until a job
-// watches it. Returns 0 and the child in `child`, or the shell's error
+// group of its own. A `waitable` child enters the waited job at its start
+// and dies with this process. Returns 0 and the child in `child`, or the shell's error
 // number.
 DWORD start_program(std::vector<std::string> arguments, const WCHAR *parameters,
                     const std::string &directory, bool new_session, bool waitable,
@@ -46,17 +46,10 @@ DWORD start_program(std::vector<std::string> arguments, const WCHAR *parameters,
     }
     std::vector<char *> argv = pointers_to(arguments);
     // The shell hands a program no handles but the standard ones. One that
-    // will be waited for is armed from its start; one whose exec would
-    // disarm it is held until a job watches it.
-    SpawnRequest request{program.c_str(),
-                         argv.data(),
-                         folder,
-                         true,
-                         new_session,
-                         {},
-                         waitable,
-                         waitable,
-                         waitable && changes_identity(program)};
+    // will be waited for is in the job and armed from its start.
+    SpawnRequest request{
+        program.c_str(), -1, argv.data(), folder,   true,
+        new_session,     {}, waitable,    waitable, waitable ? waited_job_channel() : -1};
     int error = spawn_child(request, *child);
     if (folder >= 0) {
         close(folder);

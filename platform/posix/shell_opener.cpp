@@ -43,12 +43,15 @@ std::optional<std::string> opener_path() {
     return access(beside.c_str(), X_OK) == 0 ? beside : folder + TOVIK_OPENER_FROM_BINDIR;
 }
 
-std::vector<std::string> opener_arguments(const std::string &opener, int report,
+std::vector<std::string> opener_arguments(const std::string &opener, int report, int job,
                                           const ShellTarget &target, const std::string &entry,
                                           const std::string &directory, bool waitable) {
     std::vector<std::string> arguments{opener, std::string(OPENER_REPORT) + std::to_string(report)};
     if (waitable) {
         arguments.emplace_back(OPENER_WAIT);
+    }
+    if (job >= 0) {
+        arguments.push_back(std::string(OPENER_JOB) + std::to_string(job));
     }
     if (!directory.empty()) {
         arguments.push_back(std::string(OPENER_DIRECTORY) + directory);
@@ -207,18 +210,24 @@ DWORD open_in_application(const ShellTarget &target, const std::string &entry,
         return shell_error_from_errno(errno, SE_ERR_OOM);
     }
     // Only the write end goes to the opener, which closes every other
-    // descriptor it finds; this process holds nothing else without
-    // close-on-exec, and it is single-threaded.
+    // descriptor it finds but the job's channel, for the handler to enter
+    // the job; this process holds nothing else without close-on-exec, and
+    // it is single-threaded.
     fcntl(report[1], F_SETFD, 0);
+    int channel = waitable ? waited_job_channel() : -1;
+    int job = channel < 0 ? -1 : dup(channel);
     std::vector<std::string> arguments =
-        opener_arguments(opener, report[1], target, entry, directory, waitable);
+        opener_arguments(opener, report[1], job, target, entry, directory, waitable);
     std::vector<char *> argv = pointers_to(arguments);
-    // One that will be waited for dies with this process until a job
-    // watches it, and takes the handler with it.
-    SpawnRequest request{opener.c_str(), argv.data(), -1,   false, false, {},
-                         waitable,       waitable,    false};
-    int error = spawn_child(request, *child);
+    // One that will be waited for enters the job and dies with this
+    // process from its start, and so does the handler it starts.
+    SpawnRequest request{opener.c_str(), -1, argv.data(), -1,       false,
+                         false,          {}, waitable,    waitable, channel};
+    int error = channel >= 0 && job < 0 ? errno : spawn_child(request, *child);
     close(report[1]);
+    if (job >= 0) {
+        close(job);
+    }
     if (error != 0) {
         close(report[0]);
         return start_failure(error);

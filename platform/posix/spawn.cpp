@@ -114,16 +114,20 @@ WORD forced_machine(const STARTUPINFOW &startup_info, DWORD creation_flags) {
     return entry == nullptr ? 0 : *static_cast<const WORD *>(entry->value);
 }
 
-// ERROR_SUCCESS when the image at `path` runs as `machine`. An image that
-// runs here as its own machine fails by the forced one, which is named as
-// the cause; one that does not run here at all fails by its own.
+// ERROR_SUCCESS when the image at `path` runs as `machine`; the image that
+// was examined is the one that is executed, so it is the one checked. An
+// image that runs here as its own machine fails by the forced one, which is
+// named as the cause; one that does not run here at all fails by its own.
 DWORD check_machine(const std::string &path, WORD machine) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int examined = examined_image(path);
+    int fd = examined >= 0 ? examined : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return error_from_errno(errno);
     }
     WORD image = image_machine(fd);
-    close(fd);
+    if (fd != examined) {
+        close(fd);
+    }
     if (image == 0) {
         return ERROR_BAD_EXE_FORMAT;
     }
@@ -143,7 +147,8 @@ int open_directory(LPCWSTR current_directory) {
 
 // Starts the child with its handle records made first, so that a started
 // child is never left without them.
-BOOL start_with_handles(const SpawnRequest &request, LPPROCESS_INFORMATION process_information) {
+BOOL start_with_handles(const SpawnRequest &request, DWORD suspend_count,
+                        LPPROCESS_INFORMATION process_information) {
     ProcessHandle *process = new_process_handle();
     ThreadHandle *thread = new_thread_handle();
     if (process == nullptr || thread == nullptr) {
@@ -158,11 +163,9 @@ BOOL start_with_handles(const SpawnRequest &request, LPPROCESS_INFORMATION proce
         std::free(thread);
         return fail(error_of_process_start(error));
     }
-    // The hold goes with the thread handle, which ResumeThread releases.
-    *process_information =
-        PROCESS_INFORMATION{adopt_process(process, SpawnedChild{child.pid, child.pidfd, {}}),
-                            adopt_thread(thread, child.pid, child.hold),
-                            static_cast<DWORD>(child.pid), static_cast<DWORD>(child.pid)};
+    *process_information = PROCESS_INFORMATION{
+        adopt_process(process, child), adopt_thread(thread, child.pid, suspend_count),
+        static_cast<DWORD>(child.pid), static_cast<DWORD>(child.pid)};
     return TRUE;
 }
 
@@ -203,11 +206,11 @@ int open_folder(const char *path) {
 // - without inherited handles only descriptors 0, 1 and 2;
 // - CREATE_NEW_CONSOLE: a session and process group of its own, so that the
 //   terminal's Ctrl+C does not reach it;
-// - CREATE_SUSPENDED: the child dies with this process from its start, so
-//   it may run at once; one whose exec would undo that is held before it
-//   executes its program until ResumeThread, and ends by itself if this
-//   process ends first. Its starter will wait for it, so the terminal stays
-//   its input.
+// - CREATE_SUSPENDED: the child enters the kill-on-close job that this
+//   process has made, before it executes anything, and dies with this
+//   process from its start, so it may run at once, whatever its program
+//   does to its identity or signals. Its starter will wait for it, so the
+//   terminal stays its input.
 // The window show state, the console title and the 16-bit VDM flags have no
 // meaning here and are accepted without effect, and so are the security
 // attributes.
@@ -247,7 +250,10 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
         return fail(ERROR_DIRECTORY);
     }
     bool suspended = (creation_flags & CREATE_SUSPENDED) != 0;
+    // The file that was examined is executed as it is, whatever the name
+    // points at by now.
     SpawnRequest request{path->c_str(),
+                         examined_image(*path),
                          arguments.argv.data(),
                          directory,
                          inherit_handles == FALSE,
@@ -255,24 +261,22 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
                          nice,
                          suspended,
                          suspended,
-                         suspended && changes_identity(*path)};
-    BOOL started = start_with_handles(request, process_information);
+                         suspended ? waited_job_channel() : -1};
+    BOOL started = start_with_handles(request, suspended ? 1 : 0, process_information);
     if (directory >= 0) {
         close(directory);
     }
     return started;
 }
 
-// The previous suspend count: 1 for a held child, 0 for one that runs.
+// The previous suspend count: 1 the first time for a child started
+// suspended, which runs already, else 0.
 DWORD ResumeThread(HANDLE thread_handle) {
     auto *thread = handle_object<ThreadHandle>(thread_handle, HandleKind::thread);
     if (thread == nullptr) {
         return fail_count(ERROR_INVALID_HANDLE);
     }
-    if (thread->hold.release < 0) {
-        return 0;
-    }
-    // The exec happens only now: its failure is this call's.
-    int error = release_child(thread->hold);
-    return error == 0 ? 1 : fail_count(error_of_process_start(error));
+    DWORD previous = thread->suspend_count;
+    thread->suspend_count = 0;
+    return previous;
 }

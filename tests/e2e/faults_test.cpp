@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -143,6 +144,40 @@ TEST_F(Faults, AStandardOutputThatCannotBeWrittenChangesNoExitCode) {
     }
     signal(SIGPIPE, saved);
     close(no_reader[1]);
+}
+
+// The direct route executes the very file it examined: while the name is
+// swapped between an image and an executable text file, no command gives
+// the direct route's refusal of a text file, which only a text file
+// executed after an image was examined could give.
+TEST_F(Faults, TheDirectRouteExecutesTheFileItExamined) {
+    constexpr int RUNS = 200;
+    std::string image = root + "/image";
+    std::string text = root + "/text";
+    std::string name = root + "/prog";
+    std::filesystem::copy_file(PROBE_BINARY, image);
+    write_file(text, "not a program\n", 0755);
+    std::filesystem::copy_file(PROBE_BINARY, name);
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        std::string next = name + ".next";
+        for (int turn = 0; !done; ++turn) {
+            link((turn % 2 == 0 ? text : image).c_str(), next.c_str());
+            rename(next.c_str(), name.c_str());
+        }
+    });
+    const std::string swapped_in = windows_form(name) + " is not a valid application";
+    int refused = 0;
+    int ran = 0;
+    for (int run = 0; run < RUNS; ++run) {
+        RunResult result = run_tovik({"/b", windows_form(name)}, options);
+        refused += result.out.find(swapped_in) != std::string::npos ? 1 : 0;
+        ran += result.exit_code == 0 ? 1 : 0;
+    }
+    done = true;
+    swapper.join();
+    EXPECT_EQ(refused, 0) << "of " << RUNS;
+    EXPECT_GT(ran, 0);
 }
 
 // The shell route opens doc.txt in a desktop of the test's own.

@@ -135,7 +135,8 @@ TEST_F(HostileNames, EachNameReachesItsFileWithExactlyItsArguments) {
 }
 
 // A program that acts on the name it was started by keeps that name
-// through a link, by every route; a linked folder is resolved.
+// through a link, by every route, and so does the process's own name; a
+// linked folder is resolved.
 TEST_F(HostileNames, ALinkKeepsTheNameItWasGiven) {
     fs::create_directories(root + "/real");
     fs::create_directories(root + "/links");
@@ -145,6 +146,7 @@ TEST_F(HostileNames, ALinkKeepsTheNameItWasGiven) {
     Arguments expected{root + "/links/alias"};
     expected.insert(expected.end(), PARAMETERS.begin(), PARAMETERS.end());
     EXPECT_EQ(received({"/unix", root + "/links/alias"}), expected);
+    EXPECT_EQ(read_probe_report(report).name, "alias");
     EXPECT_EQ(received({"/unix", root + "/folder-link/alias"}), expected);
     EXPECT_EQ(received({windows_form(root + "/links/alias")}), expected);
     options.set_env["PATH"] = root + "/links";

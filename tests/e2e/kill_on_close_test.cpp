@@ -21,6 +21,7 @@
 #include <future>
 #include <iostream>
 #include <random>
+#include <sstream>
 
 extern char **environ;
 
@@ -208,21 +209,28 @@ TEST_F(KillOnClose, AKilledWaitingCommandLeavesNoChildBehind) {
     const std::vector<std::string> as_other_user{"setpriv", "--reuid=" + std::to_string(OTHER_USER),
                                                  "--regid=" + std::to_string(OTHER_USER),
                                                  "--clear-groups"};
+    // A program that drops the parent-death signal at its start.
+    const std::vector<std::string> clears_signal{"PROBE_CLEAR_PARENT_DEATH=1"};
     struct Case {
         std::string name;
         std::vector<std::string> arguments;
         std::vector<std::string> runner;
+        std::vector<std::string> extra;
     };
     std::vector<Case> cases{
-        {"direct", {"/wait", "/b", PROBE}, {}},
-        {"direct-new-console", {"/wait", PROBE}, {}},
-        {"direct-setuid", {"/wait", "/b", windows_form(setuid_probe)}, {}},
-        {"shell-script", {"/wait", "/b", windows_form(script)}, {}},
-        {"shell-setuid-interpreter", {"/wait", "/b", windows_form(interpreted)}, {}},
+        {"direct", {"/wait", "/b", PROBE}, {}, {}},
+        {"direct-new-console", {"/wait", PROBE}, {}, {}},
+        {"direct-setuid", {"/wait", "/b", windows_form(setuid_probe)}, {}, {}},
+        {"direct-clears-signal", {"/wait", "/b", PROBE}, {}, clears_signal},
+        {"shell-script", {"/wait", "/b", windows_form(script)}, {}, {}},
+        {"shell-script-clears-signal", {"/wait", "/b", windows_form(script)}, {}, clears_signal},
+        {"shell-setuid-interpreter", {"/wait", "/b", windows_form(interpreted)}, {}, {}},
     };
     if (!capability_probe.empty()) {
-        cases.push_back(
-            {"direct-capability", {"/wait", "/b", windows_form(capability_probe)}, as_other_user});
+        cases.push_back({"direct-capability",
+                         {"/wait", "/b", windows_form(capability_probe)},
+                         as_other_user,
+                         {}});
     }
     constexpr int RUNS = 80;
     // The delays cover the time that a whole run takes on this build and
@@ -231,37 +239,115 @@ TEST_F(KillOnClose, AKilledWaitingCommandLeavesNoChildBehind) {
     std::vector<std::future<KillFigures>> figures;
     for (const Case &c : cases) {
         figures.push_back(std::async(std::launch::async, [&, c] {
-            return kill_runs(c.name, c.arguments, RUNS, SPREAD_US, {}, c.runner);
+            return kill_runs(c.name, c.arguments, RUNS, SPREAD_US, c.extra, c.runner);
         }));
     }
     // A document, whose handler the opener starts and waits for: named by
     // the marker, so that the opener and the handler carry it. Its open
-    // takes longer, and so does its spread.
-    RunOptions desktop;
-    use_desktop_below(root + "/desktop", desktop);
-    install_desktop(root + "/desktop",
-                    {{"tovik-probe", std::string(PROBE_BINARY) + " %f", "text/plain;"}},
-                    {"text/plain=tovik-probe.desktop"});
-    std::vector<std::string> desktop_environment;
-    for (const auto &[variable, value] : desktop.set_env) {
-        desktop_environment.push_back(variable + "=" + value);
+    // takes longer, and so does its spread. Each handler has a desktop of
+    // its own.
+    const Case documents[] = {
+        {"shell-document", {PROBE_BINARY}, {}, {}},
+        {"shell-document-setuid-handler", {setuid_probe}, {}, {}},
+        {"shell-document-handler-clears-signal", {PROBE_BINARY}, {}, clears_signal},
+    };
+    for (const Case &c : documents) {
+        std::string desktop_root = root + "/desktop-" + c.name;
+        RunOptions desktop;
+        use_desktop_below(desktop_root, desktop);
+        install_desktop(desktop_root, {{"tovik-probe", c.arguments[0] + " %f", "text/plain;"}},
+                        {"text/plain=tovik-probe.desktop"});
+        std::vector<std::string> environment = c.extra;
+        for (const auto &[variable, value] : desktop.set_env) {
+            environment.push_back(variable + "=" + value);
+        }
+        std::string document = root + "/" + marker_of(c.name) + "txt";
+        write_file(document, "text\n");
+        const std::vector<std::string> open_document{"/wait", windows_form(document)};
+        const int document_spread_us = 2 * whole_run_us(open_document, environment);
+        cases.push_back(c);
+        figures.push_back(std::async(std::launch::async, [=, this] {
+            return kill_runs(c.name, open_document, RUNS, document_spread_us, environment);
+        }));
     }
-    std::string document = root + "/" + marker_of("shell-document") + "txt";
-    write_file(document, "text\n");
-    const std::vector<std::string> open_document{"/wait", windows_form(document)};
-    const int DOCUMENT_SPREAD_US = 2 * whole_run_us(open_document, desktop_environment);
-    figures.push_back(std::async(std::launch::async, [&] {
-        return kill_runs("shell-document", open_document, RUNS, DOCUMENT_SPREAD_US,
-                         desktop_environment);
-    }));
     int started = 0;
     for (std::size_t i = 0; i < figures.size(); ++i) {
         KillFigures outcome = figures[i].get();
-        EXPECT_EQ(outcome.survivors, 0U) << (i < cases.size() ? cases[i].name : "document");
+        EXPECT_EQ(outcome.survivors, 0U) << cases[i].name;
         started += outcome.started;
     }
     // The delays reach past the start of the children.
     EXPECT_GT(started, 0);
+}
+
+// The children of `pid` other than `child`: the job's watcher.
+std::vector<long> other_children(long pid, long child) {
+    std::string id = std::to_string(pid);
+    std::istringstream children(read_file("/proc/" + id + "/task/" + id + "/children"));
+    std::vector<long> others;
+    for (long each = 0; children >> each;) {
+        if (each != child) {
+            others.push_back(each);
+        }
+    }
+    return others;
+}
+
+// A kill by the command's name ends the command, never the job's watcher:
+// the child that dropped the parent-death signal dies with the command.
+// The command is a copy of its own name, so that nothing else is hit.
+TEST_F(KillOnClose, AKillByNameLeavesNoChildBehind) {
+    std::string setuid_probe = set_user_id_probe();
+    std::string name = "tvk" + std::to_string(getpid() % 100000);
+    std::string command_copy = root + "/" + name;
+    std::filesystem::copy_file(TOVIK_BINARY, command_copy);
+    const std::vector<std::vector<std::string>> kills{
+        {"killall", "-s", "TERM", name},
+        {"killall", "-s", "KILL", name},
+        {"pkill", name},
+        {"pkill", "-KILL", name},
+        {"pkill", "-f", name},
+        {"pkill", "-KILL", "-f", name},
+    };
+    for (const std::vector<std::string> &kill_by_name : kills) {
+        std::string report = root + "/report";
+        std::filesystem::remove(report);
+        pid_t command = start({command_copy, "/wait", "/b", windows_form(setuid_probe)},
+                              {"PROBE_REPORT=" + report, "PROBE_SLEEP_MS=20000"});
+        ASSERT_TRUE(wait_for_file(report));
+        long child = read_probe_report(report).pid;
+        ASSERT_TRUE(becomes_true([&] { return other_children(command, child).size() == 1; }));
+        long watcher = other_children(command, child)[0];
+        int status = 0;
+        waitpid(start(kill_by_name, {}), &status, 0);
+        const std::string &how = kill_by_name[kill_by_name.size() - 2];
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kill_by_name[0] << how;
+        waitpid(command, nullptr, 0);
+        EXPECT_TRUE(ends_within(child, 1000)) << kill_by_name[0] << " " << how;
+        EXPECT_TRUE(ends_within(watcher, 1000)) << kill_by_name[0] << " " << how;
+        end_process(child);
+    }
+}
+
+// A watcher killed by its own pid: the command ends its child and says so.
+TEST_F(KillOnClose, ACommandWhoseWatcherIsKilledEndsItsChild) {
+    std::string report = root + "/report";
+    RunOptions options;
+    options.set_env = {{"PROBE_REPORT", report}, {"PROBE_SLEEP_MS", "20000"}, {"LC_ALL", "C"}};
+    options.unset_env = {"LANG", "LC_MESSAGES", "LANGUAGE", "ZAROZAZUD"};
+    options.timeout_ms = 10000;
+    std::future<RunResult> run = std::async(std::launch::async, [&] {
+        return run_tovik({"/wait", "/b", PROBE}, options);
+    });
+    ASSERT_TRUE(wait_for_file(report));
+    ProbeReport child = read_probe_report(report);
+    ASSERT_TRUE(becomes_true([&] { return other_children(child.ppid, child.pid).size() == 1; }));
+    kill(static_cast<pid_t>(other_children(child.ppid, child.pid)[0]), SIGKILL);
+    RunResult result = run.get();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, LAUNCH_FAILED + "The process ended unexpectedly.\n");
+    EXPECT_TRUE(ends_within(child.pid, 1000));
+    end_process(child.pid);
 }
 
 // No room for the job's watcher, or for what the start of the child needs
@@ -292,12 +378,13 @@ TEST_F(KillOnClose, WithoutRoomForTheWatcherNothingIsLaunched) {
     const Case cases[] = {
         {with_limit(as_user, "--nproc=1", direct), no_process},
         {with_limit(as_user, "--nproc=1", shell), no_process},
-        // The job's pipe, then its channel to the watcher, then the
-        // child's own pipes.
+        // The job's pipe, then its channel to the watcher, the examined
+        // image that is executed, then the child's own pipe and pidfd.
         {with_limit({}, "--nofile=4", direct), no_descriptor},
         {with_limit({}, "--nofile=5", direct), no_descriptor},
         {with_limit({}, "--nofile=6", direct), no_descriptor},
         {with_limit({}, "--nofile=7", direct), no_descriptor},
+        {with_limit({}, "--nofile=8", direct), no_descriptor},
         {with_limit({}, "--nofile=4", shell), no_descriptor},
     };
     std::string report = root + "/report";

@@ -5,8 +5,10 @@
 // PROBE_SLEEP_MS=n        sleep before exiting
 // PROBE_SIGNAL=n          end by that signal
 // PROBE_EXIT=n            exit code (default 0)
+// PROBE_CLEAR_PARENT_DEATH=1  first of all, drop any parent-death signal
 #include <dirent.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -51,6 +53,19 @@ std::string open_descriptors() {
     return list;
 }
 
+// The name the kernel gives the process, which ps, pgrep and killall match.
+std::string own_name() {
+    char name[64] = {};
+    FILE *file = std::fopen("/proc/self/comm", "r");
+    if (file != nullptr && std::fgets(name, sizeof name, file) != nullptr) {
+        name[std::strcspn(name, "\n")] = 0;
+    }
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    return name;
+}
+
 void write_report(const char *path, int argc, char **argv) {
     std::string report;
     for (int i = 0; i < argc; ++i) {
@@ -58,6 +73,7 @@ void write_report(const char *path, int argc, char **argv) {
     }
     char cwd[4096];
     report += std::string("cwd=") + (getcwd(cwd, sizeof cwd) ? cwd : "") + "\n";
+    report += "name=" + own_name() + "\n";
     report += "pid=" + std::to_string(getpid()) + "\n";
     report += "ppid=" + std::to_string(getppid()) + "\n";
     report += "sid=" + std::to_string(getsid(0)) + "\n";
@@ -99,6 +115,9 @@ long number_from(const char *name, long fallback) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (number_from("PROBE_CLEAR_PARENT_DEATH", 0) != 0) {
+        prctl(PR_SET_PDEATHSIG, 0);
+    }
     if (const char *grandchild = std::getenv("PROBE_GRANDCHILD")) {
         start_grandchild(grandchild);
     }

@@ -207,6 +207,8 @@ ProbeReport read_probe_report(const std::string &path) {
             report.env.push_back(hex_decode(value));
         } else if (key == "cwd") {
             report.cwd = value;
+        } else if (key == "name") {
+            report.name = value;
         } else if (key == "pid") {
             report.pid = std::stol(value);
         } else if (key == "ppid") {

@@ -45,6 +45,7 @@ bool wait_for_file(const std::string &path, int timeout_ms = 10000);
 struct ProbeReport {
     std::vector<std::string> args; // args[0] is the probe's own argv[0]
     std::string cwd;
+    std::string name; // the process's name, as ps shows it
     long pid = 0;
     long ppid = 0;
     long sid = 0;

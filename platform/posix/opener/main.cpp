@@ -24,6 +24,7 @@ namespace {
 
 struct OpenRequest {
     int report = -1;
+    int job = -1; // the channel of the job the handler enters, -1 for none
     bool waitable = false;
     std::string directory;
     std::string entry;
@@ -38,16 +39,24 @@ bool take_value(std::string_view argument, std::string_view option, std::string 
     return true;
 }
 
+// A descriptor's number, whole; false for anything else.
+bool read_descriptor(const std::string &text, int &fd) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
 // The request as the command writes it; false for anything else.
 bool read_request(int argc, char **argv, OpenRequest &request) {
     int index = 1;
     for (; index < argc && argv[index] != OPENER_END; ++index) {
         std::string_view argument = argv[index];
-        std::string report;
-        if (take_value(argument, OPENER_REPORT, report)) {
-            auto [end, error] =
-                std::from_chars(report.data(), report.data() + report.size(), request.report);
-            if (error != std::errc() || end != report.data() + report.size()) {
+        std::string number;
+        if (take_value(argument, OPENER_REPORT, number)) {
+            if (!read_descriptor(number, request.report)) {
+                return false;
+            }
+        } else if (take_value(argument, OPENER_JOB, number)) {
+            if (!read_descriptor(number, request.job) || request.job < 3) {
                 return false;
             }
         } else if (argument == OPENER_WAIT) {
@@ -66,9 +75,15 @@ bool read_request(int argc, char **argv, OpenRequest &request) {
     return true;
 }
 
-// Descriptors the command's caller left open reach no handler.
-void keep_only(int report) {
-    close_descriptors_except({report});
+// Descriptors the command's caller left open reach no handler; the job's
+// channel is used before the handler's exec only.
+void keep_only(int report, int job) {
+    if (job < 0) {
+        close_descriptors_except({report});
+    } else {
+        close_descriptors_except({report, job});
+        fcntl(job, F_SETFD, FD_CLOEXEC);
+    }
     fcntl(report, F_SETFD, FD_CLOEXEC);
 }
 
@@ -117,7 +132,7 @@ DWORD open_target(const OpenRequest &request) {
     // out-of-memory number.
     try {
         return open_on_desktop(request.target, request.entry, request.directory, request.waitable,
-                               HandlerStart{request.report, report_started});
+                               HandlerStart{request.report, request.job, report_started});
     } catch (const std::bad_alloc &) {
         return SE_ERR_OOM;
     }
@@ -140,7 +155,7 @@ int main(int argc, char **argv) {
     if (!read_request(argc, argv, request)) {
         return 2;
     }
-    keep_only(request.report);
+    keep_only(request.report, request.job);
     // What the desktop's library starts stays below the opener, even where
     // the library lets it go, so that a command that stops waiting for the
     // report can find and end it.
