@@ -1,5 +1,6 @@
 // Linux backend, files: file handles (CreateFileW and the final path of an
 // open file) and GetFileAttributesW from the Unix file status.
+#include "platform/posix/errors.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/runtime.h"
 #include "platform/posix/utf.h"
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,13 +22,17 @@ namespace {
 
 struct FileHandle : PosixHandle {
     int descriptor;
-    char *name; // the absolute Unix name it was opened by
+    dev_t device; // the file it holds, to check a name against
+    ino_t inode;
+    char *name;       // the absolute Unix name it was opened by
+    char *final_name; // worked out at the first ask, kept for the next
 };
 
 void close_file(PosixHandle *self) {
     auto *file = static_cast<FileHandle *>(self);
     close(file->descriptor);
     std::free(file->name);
+    std::free(file->final_name);
     std::free(file);
 }
 
@@ -40,6 +47,27 @@ std::optional<std::string> resolved(const std::string &path) {
     return result;
 }
 
+// The name the kernel keeps for the open file, in one look-up. It is the
+// name the file had when last seen: a file deleted, or replaced by
+// another, is not found under it, whatever has that name now.
+std::optional<std::string> descriptor_name(const FileHandle &file) {
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", file.descriptor);
+    char name[PATH_MAX];
+    ssize_t length = readlink(link, name, sizeof name);
+    if (length < 0 || static_cast<std::size_t>(length) == sizeof name) {
+        errno = length < 0 ? errno : ENAMETOOLONG;
+        return std::nullopt;
+    }
+    struct stat status;
+    if (name[0] != '/' || stat(std::string(name, length).c_str(), &status) != 0 ||
+        status.st_dev != file.device || status.st_ino != file.inode) {
+        errno = ENOENT;
+        return std::nullopt;
+    }
+    return std::string(name, length);
+}
+
 // A program acts on the name it was started by (a link to a multi-call
 // program, an alternative), so a linked last component keeps its name in
 // its resolved folder; every other name is resolved whole.
@@ -50,13 +78,26 @@ std::optional<std::string> final_name(const FileHandle &file) {
     struct stat status;
     if (last.empty() || last == "." || last == ".." || lstat(name.c_str(), &status) != 0 ||
         !S_ISLNK(status.st_mode)) {
-        return resolved("/proc/self/fd/" + std::to_string(file.descriptor));
+        return descriptor_name(file);
     }
     std::optional<std::string> folder = resolved(slash == 0 ? "/" : name.substr(0, slash));
     if (!folder) {
         return std::nullopt;
     }
     return (*folder == "/" ? "" : *folder) + "/" + last;
+}
+
+// The final name, worked out once: the size query and the copy that
+// follows it give the same name. Null with errno set when it fails.
+const char *kept_final_name(FileHandle &file) {
+    if (file.final_name == nullptr) {
+        std::optional<std::string> name = final_name(file);
+        if (!name) {
+            return nullptr;
+        }
+        file.final_name = strdup(name->c_str());
+    }
+    return file.final_name;
 }
 
 HANDLE fail(DWORD error) {
@@ -84,7 +125,12 @@ HANDLE CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD, LPSECURITY_AT
         return fail(path_error_of(errno, *path));
     }
     struct stat status;
-    bool folder = fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode);
+    if (fstat(descriptor, &status) != 0) {
+        DWORD error = error_from_errno(errno);
+        close(descriptor);
+        return fail(error);
+    }
+    bool folder = S_ISDIR(status.st_mode);
     // As on Windows, a folder opens only with backup semantics.
     if (folder && (flags_and_attributes & FILE_FLAG_BACKUP_SEMANTICS) == 0) {
         close(descriptor);
@@ -98,7 +144,8 @@ HANDLE CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD, LPSECURITY_AT
         close(descriptor);
         return fail(ERROR_NOT_ENOUGH_MEMORY);
     }
-    *file = FileHandle{{HandleKind::file, close_file}, descriptor, name};
+    *file = FileHandle{
+        {HandleKind::file, close_file}, descriptor, status.st_dev, status.st_ino, name, nullptr};
     return file;
 }
 
@@ -111,12 +158,13 @@ DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR file_path, DWORD length, DWO
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    std::optional<std::string> name = final_name(*handle);
-    if (!name) {
-        SetLastError(path_error_of(errno, handle->name));
+    const char *name = kept_final_name(*handle);
+    if (name == nullptr) {
+        SetLastError(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY
+                                     : path_error_of(errno, handle->name));
         return 0;
     }
-    WideString final_path = WIDE_LITERAL("\\\\?\\") + windows_path_of(*name);
+    WideString final_path = WIDE_LITERAL("\\\\?\\") + windows_path_of(name);
     return copy_to_caller(final_path, file_path, length);
 }
 
