@@ -4,6 +4,7 @@
 #include "messages/messages.h"
 #include "platform/wide_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -51,11 +52,10 @@ std::size_t write_escaped(WideView argument, WCHAR *&out) {
     return backslashes;
 }
 
-// One argument in its form: "" when empty, quoted when it holds a space or a
-// tab (its final backslash run doubled), escaped when it holds a double
-// quote, otherwise unchanged.
-WCHAR *write_argument(WideView argument, WCHAR *out) {
-    Contents contents = contents_of(argument);
+// One argument in the form its contents give: "" when empty, quoted when
+// it holds a space or a tab (its final backslash run doubled), escaped when
+// it holds a double quote, otherwise unchanged.
+WCHAR *write_form(WideView argument, Contents contents, WCHAR *out) {
     if (argument.empty()) {
         *out++ = WCHAR('"');
         *out++ = WCHAR('"');
@@ -74,52 +74,64 @@ WCHAR *write_argument(WideView argument, WCHAR *out) {
     return out;
 }
 
-} // namespace
+WCHAR *write_argument(WideView argument, WCHAR *out) {
+    return write_form(argument, contents_of(argument), out);
+}
 
-namespace {
+// The most units of an argument's form: itself when it stands unchanged;
+// otherwise each unit with one backslash, and two quotes.
+std::size_t most_units(WideView argument, Contents contents) {
+    bool unchanged = !argument.empty() && !contents.blank && !contents.double_quote;
+    return unchanged ? argument.size() : 2 * argument.size() + 2;
+}
 
-// The arguments joined in one block of the worst-case size, with `room`
-// units of the block free before the text: per argument every unit grown
-// to `growth` units, two quotes and a separator; then the NUL. Sizing the
-// forms exactly would read each argument once more, and the pages of the
-// block that stay unwritten cost nothing.
-LPWSTR join_in_block(WCHAR *const *arguments, std::size_t growth, ArgumentWriter write,
-                     std::size_t room, std::size_t *length) {
-    std::size_t capacity = room + 1;
+// The parameter string, with COMMAND_LINE_ROOM units free before it, in a
+// block first of the size that the arguments fill when they stand
+// unchanged, as most do: a long block takes huge pages only where its text
+// fills them (a page that a bound alone reached would count whole). Before
+// an argument whose form may not fit, the block grows, by an eighth at
+// least; growing a long block moves its pages, not its text. Null when
+// memory runs out.
+LPWSTR join_with_room(WCHAR *const *arguments, std::size_t &length) {
+    std::size_t units_left = 0;
+    std::size_t count_left = 0;
     for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
-        capacity += growth * wide_length(*argument) + 3;
+        units_left += wide_length(*argument);
+        ++count_left;
     }
+    std::size_t capacity = COMMAND_LINE_ROOM + units_left + count_left + 1;
     auto *block = static_cast<LPWSTR>(HeapAlloc(GetProcessHeap(), 0, capacity * sizeof(WCHAR)));
     if (block == nullptr) {
         return nullptr;
     }
-    WCHAR *parameters = block + room;
-    WCHAR *out = parameters;
+    std::size_t used = COMMAND_LINE_ROOM;
     for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
+        WideView text(*argument, wide_length(*argument));
+        Contents contents = contents_of(text);
+        units_left -= text.size();
+        --count_left;
+        // A separator, the form, then the rest unchanged and the NUL.
+        std::size_t needed = used + 1 + most_units(text, contents) + units_left + count_left + 1;
+        if (needed > capacity) {
+            capacity = std::max(needed, capacity + capacity / 8);
+            auto *grown = static_cast<LPWSTR>(
+                HeapReAlloc(GetProcessHeap(), 0, block, capacity * sizeof(WCHAR)));
+            if (grown == nullptr) {
+                HeapFree(GetProcessHeap(), 0, block);
+                return nullptr;
+            }
+            block = grown;
+        }
+        WCHAR *out = block + used;
         if (argument != arguments) {
             *out++ = WCHAR(' ');
         }
-        out = write(WideView(*argument, wide_length(*argument)), out);
+        used = static_cast<std::size_t>(write_form(text, contents, out) - block);
     }
-    *out = 0;
-    if (length != nullptr) {
-        *length = static_cast<std::size_t>(out - parameters);
-    }
-    return parameters;
+    block[used] = 0;
+    length = used - COMMAND_LINE_ROOM;
+    return block + COMMAND_LINE_ROOM;
 }
-
-} // namespace
-
-LPWSTR join_arguments(WCHAR *const *arguments, std::size_t growth, ArgumentWriter write) {
-    return join_in_block(arguments, growth, write, 0, nullptr);
-}
-
-// A unit grows at most to itself and one backslash.
-LPWSTR join_parameters(WCHAR *const *arguments) {
-    return join_arguments(arguments, 2, write_argument);
-}
-
-namespace {
 
 // The parameter string as build_parameters made it, and its length.
 struct BuiltParameters {
@@ -130,12 +142,40 @@ BuiltParameters built_parameters{};
 
 } // namespace
 
+LPWSTR join_arguments(WCHAR *const *arguments, std::size_t growth, ArgumentWriter write) {
+    // Worst case per argument: every unit grown, two quotes, a separator;
+    // then the NUL.
+    std::size_t capacity = 1;
+    for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
+        capacity += growth * wide_length(*argument) + 3;
+    }
+    auto *parameters =
+        static_cast<LPWSTR>(HeapAlloc(GetProcessHeap(), 0, capacity * sizeof(WCHAR)));
+    if (parameters == nullptr) {
+        return nullptr;
+    }
+    WCHAR *out = parameters;
+    for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
+        if (argument != arguments) {
+            *out++ = WCHAR(' ');
+        }
+        out = write(WideView(*argument, wide_length(*argument)), out);
+    }
+    *out = 0;
+    return parameters;
+}
+
+// A unit grows at most to itself and one backslash.
+LPWSTR join_parameters(WCHAR *const *arguments) {
+    return join_arguments(arguments, 2, write_argument);
+}
+
 // Without its parameter string the child would start without its
 // arguments: the command ends instead, before anything is launched. No
 // file is resolved yet, and the text of this error names none.
 void build_parameters(WCHAR *const *arguments) {
     std::size_t length = 0;
-    LPWSTR parameters = join_in_block(arguments, 2, write_argument, COMMAND_LINE_ROOM, &length);
+    LPWSTR parameters = join_with_room(arguments, length);
     if (parameters == nullptr) {
         fatal_string_error(ERROR_OUTOFMEMORY, WIDE_LITERAL(""));
     }

@@ -100,6 +100,24 @@ TEST(Parameters, AsciiBlocksEndBeforeTheFirstOtherUnit) {
     }
 }
 
+// The parameter string that the command builds, in a block that grows
+// before each argument whose form is longer than the argument: the same
+// text as the joined one, for each case and for many quoted arguments.
+TEST(Parameters, TheBuiltStringIsTheJoinedOne) {
+    std::vector<ArgumentCase> cases(std::begin(ARGUMENT_CASES), std::end(ARGUMENT_CASES));
+    cases.push_back({std::vector<std::string>(3000, "a \"b\" c"), ""});
+    cases.push_back({std::vector<std::string>(3000, ""), ""});
+    for (const ArgumentCase &c : cases) {
+        WideArguments wide = widened(c.arguments);
+        std::vector<WCHAR *> arguments = argument_vector(wide);
+        launch_settings = LaunchSettings{};
+        build_parameters(arguments.data());
+        EXPECT_EQ(std::u16string(launch_settings.exec_info.lpParameters), joined(wide))
+            << "argument count " << c.arguments.size();
+        std::free(const_cast<LPWSTR>(launch_settings.exec_info.lpParameters) - COMMAND_LINE_ROOM);
+    }
+}
+
 // The direct route's command line is the quoted file, a space and the
 // parameters, with the parameters where they are, whether the file fits
 // in the room before them or is longer than any the search gives.
