@@ -112,7 +112,7 @@ TEST(Parameters, TheBuiltStringIsTheJoinedOne) {
         std::vector<WCHAR *> arguments = argument_vector(wide);
         launch_settings = LaunchSettings{};
         build_parameters(arguments.data());
-        EXPECT_EQ(std::u16string(launch_settings.exec_info.lpParameters), joined(wide))
+        EXPECT_EQ(WideString(launch_settings.exec_info.lpParameters), joined(wide))
             << "argument count " << c.arguments.size();
         std::free(const_cast<LPWSTR>(launch_settings.exec_info.lpParameters) - COMMAND_LINE_ROOM);
     }
@@ -126,12 +126,13 @@ TEST(Parameters, TheCommandLineIsTheQuotedFileThenTheParameters) {
     std::vector<WCHAR *> arguments = argument_vector(wide);
     for (std::size_t file_length :
          {std::size_t{1}, std::size_t{257}, std::size_t{258}, std::size_t{5000}}) {
-        std::u16string file(file_length, u'f');
+        WideString file(file_length, WCHAR('f'));
         launch_settings = LaunchSettings{};
         build_parameters(arguments.data());
         LPWSTR command_line = compose_command_line(file.c_str());
-        EXPECT_EQ(std::u16string(command_line), u"\"" + file + u"\" a \"b c\"") << file_length;
-        EXPECT_EQ(std::u16string(launch_settings.exec_info.lpParameters), u"a \"b c\"")
+        EXPECT_EQ(WideString(command_line), widened("\"") + file + widened("\" a \"b c\""))
+            << file_length;
+        EXPECT_EQ(WideString(launch_settings.exec_info.lpParameters), widened("a \"b c\""))
             << file_length;
         EXPECT_EQ(launch_settings.exec_info.lpParameters, command_line + file_length + 3)
             << file_length;
