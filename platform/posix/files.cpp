@@ -11,9 +11,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 // CreateFileW and GetFinalPathNameByHandleW, on descriptors that name a file
 // or folder.
@@ -168,6 +171,56 @@ DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR file_path, DWORD length, DWO
     return copy_to_caller(final_path, file_path, length);
 }
 
+// The look-ups that found nothing: their paths one after another, each
+// with its NUL, and an open-addressing table of where each begins. Past
+// half full it keeps no more, and later misses are looked up again.
+
+namespace {
+
+class MissedPaths {
+  public:
+    // The slot of `path`: where it is, or the free one where it would go.
+    std::size_t slot_of(std::string_view path) const {
+        std::size_t slot = std::hash<std::string_view>{}(path) & (SLOTS - 1);
+        for (; starts[slot] != 0; slot = (slot + 1) & (SLOTS - 1)) {
+            if (std::string_view(paths.data() + starts[slot] - 1) == path) {
+                break;
+            }
+        }
+        return slot;
+    }
+
+    bool holds(std::string_view path) const {
+        return starts[slot_of(path)] != 0;
+    }
+
+    void add(std::string_view path) {
+        std::size_t slot = slot_of(path);
+        if (starts[slot] != 0 || count >= SLOTS / 2 || paths.size() + path.size() >= UINT32_MAX) {
+            return;
+        }
+        // Offsets are kept one up, so that 0 marks a free slot.
+        starts[slot] = static_cast<std::uint32_t>(paths.size() + 1);
+        paths.append(path);
+        paths.push_back(0);
+        ++count;
+    }
+
+  private:
+    static constexpr std::size_t SLOTS = 8192;
+    std::string paths;
+    std::size_t count = 0;
+    std::uint32_t starts[SLOTS] = {};
+};
+
+constinit MissedPaths missed_paths;
+
+} // namespace
+
+bool looked_up_in_vain(std::string_view unix_path) {
+    return missed_paths.holds(unix_path);
+}
+
 // GetFileAttributesW, from stat.
 
 DWORD file_attributes_of(const struct stat &status) {
@@ -192,6 +245,7 @@ DWORD GetFileAttributesW(LPCWSTR file_name) {
     struct stat status;
     if (stat(path.c_str(), &status) != 0) {
         if (errno == ENOENT) {
+            missed_paths.add(path.view());
             set_missing_path_error(path.view());
         } else {
             SetLastError(path_error_of(errno, path.c_str()));
