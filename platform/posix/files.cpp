@@ -9,13 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string_view>
 
 // CreateFileW and GetFinalPathNameByHandleW, on descriptors that name a file
@@ -172,48 +172,74 @@ DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR file_path, DWORD length, DWO
 }
 
 // The look-ups that found nothing: their paths one after another, each
-// with its NUL, and an open-addressing table of where each begins. Past
-// half full it keeps no more, and later misses are looked up again.
+// with its NUL, in a fixed block whose pages are touched only as it fills,
+// and an open-addressing table of where each begins, with a tag of its
+// hash. The search records every candidate that it misses, so recording is
+// kept to a hash and a copy. When the table is half full or the block full
+// no more are kept, and later misses are looked up again.
 
 namespace {
 
 class MissedPaths {
   public:
+    bool holds(std::string_view path) const {
+        return slots[slot_of(path, hash_of(path))].start != 0;
+    }
+
+    void add(std::string_view path) {
+        std::uint64_t hash = hash_of(path);
+        Slot &slot = slots[slot_of(path, hash)];
+        if (slot.start != 0 || count >= SLOTS / 2 || used + path.size() + 1 > BYTES) {
+            return;
+        }
+        // Offsets are kept one up, so that 0 marks a free slot.
+        slot = {static_cast<std::uint32_t>(used + 1), static_cast<std::uint32_t>(hash >> 32)};
+        std::memcpy(paths + used, path.data(), path.size());
+        paths[used + path.size()] = 0;
+        used += path.size() + 1;
+        ++count;
+    }
+
+  private:
+    static constexpr std::size_t SLOTS = 8192;
+    static constexpr std::size_t BYTES = std::size_t{1} << 19;
+
+    struct Slot {
+        std::uint32_t start; // one past the offset of its path, 0 when free
+        std::uint32_t tag;   // the high half of its path's hash
+    };
+
+    // Eight bytes at a time, the last ones padded with zeros.
+    static std::uint64_t hash_of(std::string_view path) {
+        std::uint64_t hash = path.size();
+        for (std::size_t i = 0; i < path.size(); i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, path.data() + i, std::min<std::size_t>(8, path.size() - i));
+            hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+            hash ^= hash >> 29;
+        }
+        return hash;
+    }
+
     // The slot of `path`: where it is, or the free one where it would go.
-    std::size_t slot_of(std::string_view path) const {
-        std::size_t slot = std::hash<std::string_view>{}(path) & (SLOTS - 1);
-        for (; starts[slot] != 0; slot = (slot + 1) & (SLOTS - 1)) {
-            if (std::string_view(paths.data() + starts[slot] - 1) == path) {
+    std::size_t slot_of(std::string_view path, std::uint64_t hash) const {
+        auto tag = static_cast<std::uint32_t>(hash >> 32);
+        std::size_t slot = hash & (SLOTS - 1);
+        for (; slots[slot].start != 0; slot = (slot + 1) & (SLOTS - 1)) {
+            if (slots[slot].tag == tag && std::string_view(paths + slots[slot].start - 1) == path) {
                 break;
             }
         }
         return slot;
     }
 
-    bool holds(std::string_view path) const {
-        return starts[slot_of(path)] != 0;
-    }
-
-    void add(std::string_view path) {
-        std::size_t slot = slot_of(path);
-        if (starts[slot] != 0 || count >= SLOTS / 2 || paths.size() + path.size() >= UINT32_MAX) {
-            return;
-        }
-        // Offsets are kept one up, so that 0 marks a free slot.
-        starts[slot] = static_cast<std::uint32_t>(paths.size() + 1);
-        paths.append(path);
-        paths.push_back(0);
-        ++count;
-    }
-
-  private:
-    static constexpr std::size_t SLOTS = 8192;
-    std::string paths;
+    std::size_t used = 0;
     std::size_t count = 0;
-    std::uint32_t starts[SLOTS] = {};
+    Slot slots[SLOTS] = {};
+    char paths[BYTES] = {};
 };
 
-constinit MissedPaths missed_paths;
+MissedPaths missed_paths;
 
 } // namespace
 
