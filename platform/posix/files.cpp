@@ -27,6 +27,7 @@ struct FileHandle : PosixHandle {
     int descriptor;
     dev_t device; // the file it holds, to check a name against
     ino_t inode;
+    bool linked;      // whether the last component of `name` is a link
     char *name;       // the absolute Unix name it was opened by
     char *final_name; // worked out at the first ask, kept for the next
 };
@@ -78,9 +79,7 @@ std::optional<std::string> final_name(const FileHandle &file) {
     std::string name = file.name;
     std::size_t slash = name.find_last_of('/');
     std::string last = name.substr(slash + 1);
-    struct stat status;
-    if (last.empty() || last == "." || last == ".." || lstat(name.c_str(), &status) != 0 ||
-        !S_ISLNK(status.st_mode)) {
+    if (!file.linked) {
         return descriptor_name(file);
     }
     std::optional<std::string> folder = resolved(slash == 0 ? "/" : name.substr(0, slash));
@@ -103,6 +102,28 @@ const char *kept_final_name(FileHandle &file) {
     return file.final_name;
 }
 
+// The descriptor of what `path` names, with its status in `status`, or -1
+// with errno set. A link named last is followed, and `linked` says so: the
+// first open, which does not follow it, tells, and most names need no
+// other.
+int open_file(const char *path, struct stat &status, bool &linked) {
+    int descriptor = open(path, O_PATH | O_CLOEXEC | O_NOFOLLOW);
+    bool known = descriptor >= 0 && fstat(descriptor, &status) == 0;
+    linked = known && S_ISLNK(status.st_mode);
+    if (linked) {
+        close(descriptor);
+        descriptor = open(path, O_PATH | O_CLOEXEC);
+        known = descriptor >= 0 && fstat(descriptor, &status) == 0;
+    }
+    if (descriptor >= 0 && !known) {
+        int error = errno;
+        close(descriptor);
+        errno = error;
+        return -1;
+    }
+    return descriptor;
+}
+
 HANDLE fail(DWORD error) {
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
@@ -123,15 +144,11 @@ HANDLE CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD, LPSECURITY_AT
     if (!path) {
         return fail(ERROR_PATH_NOT_FOUND);
     }
-    int descriptor = open(path->c_str(), O_PATH | O_CLOEXEC);
+    struct stat status;
+    bool linked = false;
+    int descriptor = open_file(path->c_str(), status, linked);
     if (descriptor < 0) {
         return fail(path_error_of(errno, *path));
-    }
-    struct stat status;
-    if (fstat(descriptor, &status) != 0) {
-        DWORD error = error_from_errno(errno);
-        close(descriptor);
-        return fail(error);
     }
     bool folder = S_ISDIR(status.st_mode);
     // As on Windows, a folder opens only with backup semantics.
@@ -147,8 +164,13 @@ HANDLE CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD, LPSECURITY_AT
         close(descriptor);
         return fail(ERROR_NOT_ENOUGH_MEMORY);
     }
-    *file = FileHandle{
-        {HandleKind::file, close_file}, descriptor, status.st_dev, status.st_ino, name, nullptr};
+    *file = FileHandle{{HandleKind::file, close_file},
+                       descriptor,
+                       status.st_dev,
+                       status.st_ino,
+                       linked,
+                       name,
+                       nullptr};
     return file;
 }
 
