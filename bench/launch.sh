@@ -2,7 +2,7 @@
 # Starting a program on the direct route: tovik against starting the same
 # program with no launcher, with the static floors that only start it (and
 # wait for it) and with the smallest launchers (env, setsid -w), and the
-# peak memory of a waiting start.
+# peak memory of a waiting start of a static child.
 # The labels are Markdown: their backquotes are not command substitutions.
 # shellcheck disable=SC2016
 set -eu
@@ -29,10 +29,12 @@ launch_comparisons() {
     # here: it becomes the program. Forced to fork, it starts and waits.
     compare '`tovik /wait /b true` vs `setsid -f -w true`' "$tovik /wait /b true" \
         "setsid -f -w true"
-    peak_memory 'peak memory: `tovik /wait /b true` vs `setsid -w true`' \
-        "$tovik /wait /b true" "setsid -w true"
-    peak_memory 'peak memory: `tovik /wait /b true` vs floor `wait_floor true`' \
-        "$tovik /wait /b true" "$wait_floor true"
+    # The peak counts the child waited for: a static one that only ends
+    # leaves the command's own.
+    peak_memory 'peak memory: `tovik /wait /b /unix static_true` vs `setsid -w static_true`' \
+        "$tovik /wait /b /unix $static_true" "setsid -w $static_true"
+    peak_memory 'peak memory: `tovik /wait /b /unix static_true` vs floor `wait_floor static_true`' \
+        "$tovik /wait /b /unix $static_true" "$wait_floor $static_true"
 }
 
 if [ "${0##*/}" = launch.sh ]; then

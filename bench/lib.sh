@@ -18,16 +18,17 @@ run_path=/usr/local/bin:/usr/bin:/bin
 spawn_floor=$build/bench/spawn_floor
 wait_floor=$build/bench/wait_floor
 lookup_floor=$build/bench/lookup_floor
+static_true=$build/bench/static_true
 
 # The release build of what the benchmarks run, and the floors: static C
 # programs that only start their arguments (and wait for them), or only
 # make the search's look-ups and start what they find, the least any
-# launcher can cost.
+# launcher can cost; and a static child that only ends.
 bench_build() {
     cmake --preset release -B "$build" >/dev/null
     cmake --build "$build" -j8 --target tovik probe search_bench >/dev/null
     mkdir -p "$build/bench"
-    for floor in spawn_floor wait_floor lookup_floor; do
+    for floor in spawn_floor wait_floor lookup_floor static_true; do
         "${CC:-cc}" -static -O2 -Wall -Wextra -Werror -o "$build/bench/$floor" "$bench/$floor.c"
     done
 }
@@ -38,7 +39,7 @@ bench_require() {
     done
     [ -x /usr/bin/time ] || { echo "bench: GNU time (/usr/bin/time) is missing" >&2; exit 1; }
     for built in "$tovik" "$probe" "$build/search_bench" "$spawn_floor" "$wait_floor" \
-        "$lookup_floor"; do
+        "$lookup_floor" "$static_true"; do
         [ -x "$built" ] || { echo "bench: missing $built; run bench/run_all.sh" >&2; exit 1; }
     done
 }
@@ -107,17 +108,19 @@ compare_folders() {
         "$peer_base" "$results".*.json >>"$rows"
 }
 
-# compare_arguments LABEL SIZE OURS PEER: both given 8 arguments of SIZE
-# bytes in all.
+# compare_arguments LABEL SIZE OURS PEER: both given SIZE bytes of
+# arguments, in 8 or more of at most 128 KiB each.
 compare_arguments() {
     env PATH="$run_path" "$python" "$bench/paired.py" arguments "$1" "$rounds" "$runs" "$2" \
         "$3" "$4" >>"$rows"
 }
 
-# peak_memory LABEL OURS PEER: the largest resident size of each.
+# peak_memory LABEL OURS PEER [SIZE]: the largest resident size of each,
+# given SIZE bytes of arguments as compare_arguments gives them (none by
+# default).
 peak_memory() {
     env PATH="$run_path" "$python" "$bench/paired.py" memory "$1" "$runs" "$2" "$3" \
-        "$work/peak" >>"$rows"
+        "$work/peak" "${4:-0}" >>"$rows"
 }
 
 bench_table() {

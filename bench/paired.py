@@ -6,17 +6,19 @@ median, the paired ratio (tovik / peer) and the unit.
 
   paired.py time LABEL OURS JSON...  rounds of hyperfine, each with tovik's
                                      command line OURS and the peer's
-  paired.py memory LABEL RUNS OURS PEER REPORT
+  paired.py memory LABEL RUNS OURS PEER REPORT SIZE
                                      peak resident memory of each command,
-                                     measured by GNU time into file REPORT
+                                     given SIZE bytes of arguments as the
+                                     arguments mode gives them, measured
+                                     by GNU time into file REPORT
   paired.py folders LABEL COUNT OURS OURS_BASE PEER PEER_BASE JSON...
                                      rounds of hyperfine with four command
                                      lines: the cost of each of COUNT more
                                      PATH folders, OURS - OURS_BASE against
                                      PEER - PEER_BASE, per folder
   paired.py arguments LABEL ROUNDS RUNS SIZE OURS PEER
-                                     OURS and PEER each given 8 arguments
-                                     of SIZE bytes in all, timed here in
+                                     OURS and PEER each given SIZE bytes
+                                     of arguments, 8 or more, timed here in
                                      ROUNDS rounds of RUNS runs (the command
                                      line is too long for hyperfine)
   paired.py table ROWS               the rows as one Markdown table
@@ -78,11 +80,16 @@ def spawn_seconds(command):
     return spent
 
 
+def long_arguments(size):
+    """size bytes of arguments with their NULs: 8 of them, or more where
+    8 would exceed the 128 KiB that one argument may take; without a
+    space, as bytes so that nothing is converted per run."""
+    count = max(8, -(-size // 131072))
+    return [b"a" * (size // count - 1)] * count if size > 0 else []
+
+
 def arguments_row(label, rounds, runs, size, ours_line, peer_line):
-    # Eight arguments of size / 8 bytes each with their NULs (the most one
-    # argument may take is 128 KiB), without a space, as bytes so that
-    # nothing is converted per run.
-    arguments = [b"a" * (size // 8 - 1)] * 8
+    arguments = long_arguments(size)
     ours = [os.fsencode(word) for word in shlex.split(ours_line)] + arguments
     peer = [os.fsencode(word) for word in shlex.split(peer_line)] + arguments
     mine_all, theirs_all, ratios = [], [], []
@@ -105,17 +112,19 @@ def peak_kib(command, report):
     """Runs `command` to its end under GNU time: its largest resident size
     in KiB, children that it waited for included. GNU time is small, so
     its own pages, which a child has until its exec, hardly count."""
-    line = ["/usr/bin/time", "-f", "%M", "-o", report] + command
+    line = [b"/usr/bin/time", b"-f", b"%M", b"-o", os.fsencode(report)] + command
     pid = os.posix_spawnp(line[0], line, os.environ)
     _, status = os.waitpid(pid, 0)
     if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{shlex.join(command)} failed")
+        sys.exit(f"{os.fsdecode(command[0])} failed")
     with open(report) as figure:
         return int(figure.read().split()[-1])
 
 
-def memory_row(label, runs, ours_line, peer_line, report):
-    ours_command, peer_command = shlex.split(ours_line), shlex.split(peer_line)
+def memory_row(label, runs, ours_line, peer_line, report, size):
+    arguments = long_arguments(size)
+    ours_command = [os.fsencode(word) for word in shlex.split(ours_line)] + arguments
+    peer_command = [os.fsencode(word) for word in shlex.split(peer_line)] + arguments
     ours, peer = [], []
     for _ in range(runs):
         ours.append(peak_kib(ours_command, report))
@@ -148,8 +157,9 @@ def main(arguments):
     mode = arguments[0] if arguments else ""
     if mode == "time" and len(arguments) >= 4:
         time_row(arguments[1], arguments[2], arguments[3:])
-    elif mode == "memory" and len(arguments) == 6:
-        memory_row(arguments[1], int(arguments[2]), arguments[3], arguments[4], arguments[5])
+    elif mode == "memory" and len(arguments) == 7:
+        memory_row(arguments[1], int(arguments[2]), arguments[3], arguments[4], arguments[5],
+                   int(arguments[6]))
     elif mode == "folders" and len(arguments) >= 8:
         folders_row(arguments[1], int(arguments[2]), *arguments[3:7], arguments[7:])
     elif mode == "arguments" and len(arguments) == 7:

@@ -4,7 +4,8 @@
 # entries grow), the whole command behind many empty folders against env,
 # whose own search finds the same program, and the cost of one PATH folder
 # that lacks the program against the number of files in it, to tovik, to
-# env and to the floor that makes only the search's look-ups.
+# env and to the floor that makes only the search's look-ups, with
+# distinct folders.
 # The labels are Markdown: their backquotes are not command substitutions.
 # shellcheck disable=SC2016
 set -eu
@@ -24,31 +25,30 @@ empty_folders() {
     echo "$list$run_path"
 }
 
-# A folder of $1 files, none of them the program.
-full_folder() {
-    mkdir -p "$work/size/$1"
+# $2 distinct folders of $1 files each, none of them the program, then the
+# usual PATH: distinct, so that no entry repeats an earlier one. Past
+# 200,000 files in all they are links to one folder of $1 files, each
+# followed by a look-up of its own.
+distinct_folders() {
     "$python" -c 'import os, sys
-for i in range(int(sys.argv[2])):
-    open(os.path.join(sys.argv[1], "f%06d" % i), "w").close()' "$work/size/$1" "$1"
-    echo "$work/size/$1"
+root, files, count = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+linked = files * count > 200000
+folders = [os.path.join(root, "%d-%d" % (files, i)) for i in range(count)]
+for i, folder in enumerate(folders):
+    if linked and i > 0:
+        os.symlink(folders[0], folder)
+        continue
+    os.makedirs(folder)
+    for j in range(files):
+        open(os.path.join(folder, "f%06d" % j), "w").close()
+print(":".join(folders))' "$work/size" "$1" "$2"
 }
 
-# Folder $1 $2 times over, then the usual PATH.
-repeated_folder() {
-    i=0
-    list=
-    while [ "$i" -lt "$2" ]; do
-        list=$list$1:
-        i=$((i + 1))
-    done
-    echo "$list$run_path"
-}
-
-# BENCH_FOLDERS sets how often the folder stands in PATH.
+# BENCH_FOLDERS sets how many such folders stand in PATH.
 folder_size_comparisons() {
     count=${BENCH_FOLDERS:-200}
     for files in 0 1000 100000; do
-        long_path=$(repeated_folder "$(full_folder "$files")" "$count")
+        long_path=$(distinct_folders "$files" "$count"):$run_path
         compare_folders "per PATH folder of $files files: \`tovik /b true\` vs \`env true\`" \
             "$count" "/usr/bin/env PATH=$long_path $tovik /b true" \
             "/usr/bin/env PATH=$run_path $tovik /b true" \

@@ -62,14 +62,13 @@ double microseconds_per_entry(const std::string &path, int count) {
 }
 
 // Microseconds per folder of the look-ups alone: each candidate of the
-// current directory and of `folder` `copies` times over, as the search
-// makes them.
-double microseconds_of_lookups(const std::string &folder, int copies) {
+// current directory and of each of `folders`, as the search makes them.
+double microseconds_of_lookups(const std::vector<std::string> &folders) {
     std::vector<std::string> names;
     for (const char *candidate : CANDIDATES) {
         names.push_back(std::string(candidate));
     }
-    for (int copy = 0; copy < copies; ++copy) {
+    for (const std::string &folder : folders) {
         for (const char *candidate : CANDIDATES) {
             names.push_back(folder + "/" + candidate);
         }
@@ -84,7 +83,7 @@ double microseconds_of_lookups(const std::string &folder, int copies) {
         }
     }
     std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / REPEATS / (copies + 1);
+    return spent.count() / REPEATS / (folders.size() + 1);
 }
 
 double median(std::vector<double> values) {
@@ -122,15 +121,18 @@ void print_row(int count, const std::string &path, const std::string &base_path)
                 BASE_COUNT, row.ours, row.base, row.ratio);
 }
 
-// `folder`, absolute, FOLDER_COPIES times in PATH.
-void print_lookup_row(const std::string &folder) {
-    std::string path = folder;
-    for (int copy = 1; copy < FOLDER_COPIES; ++copy) {
-        path += ":" + folder;
+// FOLDER_COPIES distinct empty folders below `root`, absolute, in PATH:
+// distinct, since the search skips an entry that repeats an earlier one.
+void print_lookup_row(const std::string &root) {
+    std::vector<std::string> folders;
+    std::string path;
+    for (int copy = 0; copy < FOLDER_COPIES; ++copy) {
+        folders.push_back(root + "/absolute-" + std::to_string(copy));
+        mkdir(folders.back().c_str(), 0755);
+        path += (copy == 0 ? "" : ":") + folders.back();
     }
-    PairedMedians row =
-        paired_rounds([&] { return microseconds_per_entry(path, FOLDER_COPIES); },
-                      [&] { return microseconds_of_lookups(folder, FOLDER_COPIES); });
+    PairedMedians row = paired_rounds([&] { return microseconds_per_entry(path, FOLDER_COPIES); },
+                                      [&] { return microseconds_of_lookups(folders); });
     std::printf(
         "search_path per absolute folder vs its %zu look-ups alone\t%f\t%f\t%f\tus/folder\n",
         CANDIDATES.size(), row.ours, row.base, row.ratio);
@@ -149,7 +151,7 @@ int main() {
     for (int count : {100, 1000}) {
         print_row(count, make_entries(count), base_path);
     }
-    print_lookup_row(std::string(root) + "/0");
+    print_lookup_row(root);
     std::filesystem::remove_all(root);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "launcher/batch_parameters.h"
 #include "launcher/batch_route.h"
+#include "launcher/parameters.h"
 #include "launcher/search.h"
 #include "launcher/unix_name.h"
 #include "messages/messages.h"
@@ -16,31 +17,6 @@ namespace {
 
 constexpr SIZE_T ATTRIBUTE_LIST_BYTES = 1024;
 constexpr DWORD RESUME_FAILED = static_cast<DWORD>(-1);
-
-// The direct route's command line: "\"%s\" %s" of the file and the
-// parameters, made in the parameters' own block, which lpParameters then
-// points into. They may be megabytes long: moved up within memory they
-// have written already, they cost no fresh pages, as a copy would. Out of
-// memory it fails as the command's other allocations do.
-LPWSTR compose_command_line(const WCHAR *file) {
-    SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
-    std::size_t file_length = wide_length(file);
-    std::size_t parameters_length = wide_length(exec_info.lpParameters);
-    std::size_t offset = file_length + 3;
-    auto *command_line = static_cast<LPWSTR>(
-        HeapReAlloc(GetProcessHeap(), 0, const_cast<LPWSTR>(exec_info.lpParameters),
-                    (offset + parameters_length + 1) * sizeof(WCHAR)));
-    if (command_line == nullptr) {
-        fatal_string_error(ERROR_OUTOFMEMORY, file);
-    }
-    std::memmove(command_line + offset, command_line, (parameters_length + 1) * sizeof(WCHAR));
-    command_line[0] = WCHAR('"');
-    std::char_traits<WCHAR>::copy(command_line + 1, file, file_length);
-    command_line[file_length + 1] = WCHAR('"');
-    command_line[file_length + 2] = WCHAR(' ');
-    exec_info.lpParameters = command_line + offset;
-    return command_line;
-}
 
 // Before Windows 11 the platform does not know the machine attribute and
 // refuses it, in the list or at the start ("not supported"). An image whose

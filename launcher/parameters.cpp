@@ -4,6 +4,9 @@
 #include "messages/messages.h"
 #include "platform/wide_text.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // What in an argument changes its form. Most have neither, which blocks of
@@ -49,11 +52,10 @@ std::size_t write_escaped(WideView argument, WCHAR *&out) {
     return backslashes;
 }
 
-// One argument in its form: "" when empty, quoted when it holds a space or a
-// tab (its final backslash run doubled), escaped when it holds a double
-// quote, otherwise unchanged.
-WCHAR *write_argument(WideView argument, WCHAR *out) {
-    Contents contents = contents_of(argument);
+// One argument in the form its contents give: "" when empty, quoted when
+// it holds a space or a tab (its final backslash run doubled), escaped when
+// it holds a double quote, otherwise unchanged.
+WCHAR *write_form(WideView argument, Contents contents, WCHAR *out) {
     if (argument.empty()) {
         *out++ = WCHAR('"');
         *out++ = WCHAR('"');
@@ -71,6 +73,72 @@ WCHAR *write_argument(WideView argument, WCHAR *out) {
     }
     return out;
 }
+
+WCHAR *write_argument(WideView argument, WCHAR *out) {
+    return write_form(argument, contents_of(argument), out);
+}
+
+// The most units of an argument's form: itself when it stands unchanged;
+// otherwise each unit with one backslash, and two quotes.
+std::size_t most_units(WideView argument, Contents contents) {
+    bool unchanged = !argument.empty() && !contents.blank && !contents.double_quote;
+    return unchanged ? argument.size() : 2 * argument.size() + 2;
+}
+
+// The parameter string, with COMMAND_LINE_ROOM units free before it, in a
+// block first of the size that the arguments fill when they stand
+// unchanged, as most do: a long block takes huge pages only where its text
+// fills them (a page that a bound alone reached would count whole). Before
+// an argument whose form may not fit, the block grows, by an eighth at
+// least; growing a long block moves its pages, not its text. Null when
+// memory runs out.
+LPWSTR join_with_room(WCHAR *const *arguments, std::size_t &length) {
+    std::size_t units_left = 0;
+    std::size_t count_left = 0;
+    for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
+        units_left += wide_length(*argument);
+        ++count_left;
+    }
+    std::size_t capacity = COMMAND_LINE_ROOM + units_left + count_left + 1;
+    auto *block = static_cast<LPWSTR>(HeapAlloc(GetProcessHeap(), 0, capacity * sizeof(WCHAR)));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    std::size_t used = COMMAND_LINE_ROOM;
+    for (WCHAR *const *argument = arguments; *argument != nullptr; ++argument) {
+        WideView text(*argument, wide_length(*argument));
+        Contents contents = contents_of(text);
+        units_left -= text.size();
+        --count_left;
+        // A separator, the form, then the rest unchanged and the NUL.
+        std::size_t needed = used + 1 + most_units(text, contents) + units_left + count_left + 1;
+        if (needed > capacity) {
+            capacity = std::max(needed, capacity + capacity / 8);
+            auto *grown = static_cast<LPWSTR>(
+                HeapReAlloc(GetProcessHeap(), 0, block, capacity * sizeof(WCHAR)));
+            if (grown == nullptr) {
+                HeapFree(GetProcessHeap(), 0, block);
+                return nullptr;
+            }
+            block = grown;
+        }
+        WCHAR *out = block + used;
+        if (argument != arguments) {
+            *out++ = WCHAR(' ');
+        }
+        used = static_cast<std::size_t>(write_form(text, contents, out) - block);
+    }
+    block[used] = 0;
+    length = used - COMMAND_LINE_ROOM;
+    return block + COMMAND_LINE_ROOM;
+}
+
+// The parameter string as build_parameters made it, and its length.
+struct BuiltParameters {
+    const WCHAR *text;
+    std::size_t length;
+};
+BuiltParameters built_parameters{};
 
 } // namespace
 
@@ -106,8 +174,39 @@ LPWSTR join_parameters(WCHAR *const *arguments) {
 // arguments: the command ends instead, before anything is launched. No
 // file is resolved yet, and the text of this error names none.
 void build_parameters(WCHAR *const *arguments) {
-    launch_settings.exec_info.lpParameters = join_parameters(arguments);
-    if (launch_settings.exec_info.lpParameters == nullptr) {
+    std::size_t length = 0;
+    LPWSTR parameters = join_with_room(arguments, length);
+    if (parameters == nullptr) {
         fatal_string_error(ERROR_OUTOFMEMORY, WIDE_LITERAL(""));
     }
+    launch_settings.exec_info.lpParameters = parameters;
+    built_parameters = {parameters, length};
+}
+
+LPWSTR compose_command_line(const WCHAR *file) {
+    SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    bool built = exec_info.lpParameters == built_parameters.text;
+    std::size_t room = built ? COMMAND_LINE_ROOM : 0;
+    std::size_t length = built ? built_parameters.length : wide_length(exec_info.lpParameters);
+    std::size_t file_length = wide_length(file);
+    std::size_t prefix = file_length + 3;
+    LPWSTR block = const_cast<LPWSTR>(exec_info.lpParameters) - room;
+    // Moved up within the memory they were written in, long parameters
+    // cost no fresh pages, as a copy would.
+    if (prefix > room) {
+        block = static_cast<LPWSTR>(
+            HeapReAlloc(GetProcessHeap(), 0, block, (prefix + length + 1) * sizeof(WCHAR)));
+        if (block == nullptr) {
+            fatal_string_error(ERROR_OUTOFMEMORY, file);
+        }
+        std::memmove(block + prefix, block + room, (length + 1) * sizeof(WCHAR));
+        room = prefix;
+    }
+    LPWSTR command_line = block + room - prefix;
+    command_line[0] = WCHAR('"');
+    std::char_traits<WCHAR>::copy(command_line + 1, file, file_length);
+    command_line[file_length + 1] = WCHAR('"');
+    command_line[file_length + 2] = WCHAR(' ');
+    exec_info.lpParameters = block + room;
+    return command_line;
 }

@@ -19,3 +19,16 @@ LPWSTR join_parameters(WCHAR *const *arguments);
 // Stores the joined arguments in `launch_settings.exec_info.lpParameters`;
 // out of memory the command ends with the message.
 void build_parameters(WCHAR *const *arguments);
+
+// The units that build_parameters leaves free before the parameter string
+// in its block: a file name that the search gives fits there with its
+// quotes and the space.
+constexpr std::size_t COMMAND_LINE_ROOM = MAX_PATH + 3;
+
+// The direct route's command line, "\"%s\" %s" of `file` and the current
+// parameters, made in the parameters' own block, which lpParameters then
+// points into: the parameters may be megabytes long, and are not copied.
+// Their block keeps room for a file name as long as the search gives, so
+// that mostly they are not even moved. Out of memory the command ends with
+// the message.
+LPWSTR compose_command_line(const WCHAR *file);

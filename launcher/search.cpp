@@ -5,6 +5,8 @@
 #include "trace/render.h"
 #include "trace/trace.h"
 
+#include <cstdint>
+
 namespace {
 
 constexpr DWORD LIST_SIZE = 8192;
@@ -198,15 +200,71 @@ bool try_directory(const Search &search, WCHAR *candidate, std::size_t length) {
     return try_suffixes(search, candidate, suffix_point);
 }
 
-// Each entry of the search list in turn; true with the found path in
-// `candidate`.
+// The entries of the search list met so far, by the text they are written
+// with: an entry written as one before it names the same directory, where
+// nothing was found. Open addressing over their offsets in the list, which
+// holds fewer units than an offset can count; past half full it keeps no
+// more, and every later entry counts as new.
+class SeenEntries {
+  public:
+    explicit SeenEntries(const WCHAR *search_list) : list(search_list) {}
+
+    // Whether `entry`, a piece of the list, has been met; if not, it is now.
+    bool met_before(WideView entry) {
+        std::size_t slot = hash_of(entry) & (SLOTS - 1);
+        for (; is_used(slot); slot = (slot + 1) & (SLOTS - 1)) {
+            if (WideView(list + slots[slot].offset, slots[slot].length) == entry) {
+                return true;
+            }
+        }
+        if (count < SLOTS / 2) {
+            slots[slot] = {static_cast<std::uint16_t>(entry.data() - list),
+                           static_cast<std::uint16_t>(entry.size())};
+            used[slot / 64] |= std::uint64_t{1} << slot % 64;
+            ++count;
+        }
+        return false;
+    }
+
+  private:
+    static constexpr std::size_t SLOTS = 1024;
+    struct Slot {
+        std::uint16_t offset;
+        std::uint16_t length;
+    };
+
+    static std::size_t hash_of(WideView entry) {
+        std::size_t hash = 2166136261u;
+        for (WCHAR unit : entry) {
+            hash = (hash ^ unit) * 16777619u;
+        }
+        return hash;
+    }
+
+    bool is_used(std::size_t slot) const {
+        return (used[slot / 64] >> slot % 64 & 1) != 0;
+    }
+
+    const WCHAR *list;
+    std::size_t count = 0;
+    // Only the bits are cleared: a slot is read once its bit is set.
+    std::uint64_t used[SLOTS / 64] = {};
+    Slot slots[SLOTS];
+};
+
+// Each entry of the search list in turn, but for the repeated ones; true
+// with the found path in `candidate`.
 bool search_entries(const Search &search, WCHAR *candidate) {
+    SeenEntries seen(search.search_list);
     const WCHAR *position = search.search_list;
     while (position != nullptr) {
         // Each text is written, NUL-terminated, before it is read: nothing
         // needs clearing first.
         WCHAR entry[MAX_PATH];
         WideView text = take_entry(position);
+        if (seen.met_before(text)) {
+            continue;
+        }
         // An entry that does not fit is left out.
         if (!put_piece(candidate, candidate, text)) {
             continue;

@@ -23,6 +23,10 @@ int trace_vprintf(const char *format, va_list values) {
 
 } // namespace
 
+unsigned char trace_resolved_flags(TraceChannel &channel) {
+    return dbg_get_channel_flags(&channel);
+}
+
 int trace_log(TraceClass trace_class, TraceChannel *channel, const char *function,
               const char *format, ...) {
     // A leading 0x01 asks for a record without the class, channel and

@@ -17,9 +17,19 @@ extern TraceChannel trace_channel_tovik;
 extern TraceChannel trace_channel_timestamp;
 extern TraceChannel trace_channel_pid;
 
-// The call-site gate: one byte test, no call.
-inline bool trace_class_enabled(const TraceChannel &channel, TraceClass trace_class) {
-    return (channel.flags & (1u << trace_class)) != 0;
+// The channel's flags from the channel-flags service, for a byte that is
+// not resolved yet (its bit 7 set).
+unsigned char trace_resolved_flags(TraceChannel &channel);
+
+// The call-site gate: one byte test, no call, once the byte is resolved.
+// Before that the service is asked, so that no record's arguments are
+// rendered for a class that turns out to be off.
+inline bool trace_class_enabled(TraceChannel &channel, TraceClass trace_class) {
+    unsigned char flags = channel.flags;
+    if ((flags & 0x80) != 0) {
+        flags = trace_resolved_flags(channel);
+    }
+    return (flags & (1u << trace_class)) != 0;
 }
 
 #if defined(__GNUC__)

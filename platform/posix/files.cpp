@@ -1,5 +1,6 @@
 // Linux backend, files: file handles (CreateFileW and the final path of an
 // open file) and GetFileAttributesW from the Unix file status.
+#include "platform/posix/errors.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/runtime.h"
 #include "platform/posix/utf.h"
@@ -8,9 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 // CreateFileW and GetFinalPathNameByHandleW, on descriptors that name a file
 // or folder.
@@ -19,13 +25,18 @@ namespace {
 
 struct FileHandle : PosixHandle {
     int descriptor;
-    char *name; // the absolute Unix name it was opened by
+    dev_t device; // the file it holds, to check a name against
+    ino_t inode;
+    bool linked;      // whether the last component of `name` is a link
+    char *name;       // the absolute Unix name it was opened by
+    char *final_name; // worked out at the first ask, kept for the next
 };
 
 void close_file(PosixHandle *self) {
     auto *file = static_cast<FileHandle *>(self);
     close(file->descriptor);
     std::free(file->name);
+    std::free(file->final_name);
     std::free(file);
 }
 
@@ -40,6 +51,27 @@ std::optional<std::string> resolved(const std::string &path) {
     return result;
 }
 
+// The name the kernel keeps for the open file, in one look-up. It is the
+// name the file had when last seen: a file deleted, or replaced by
+// another, is not found under it, whatever has that name now.
+std::optional<std::string> descriptor_name(const FileHandle &file) {
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", file.descriptor);
+    char name[PATH_MAX];
+    ssize_t length = readlink(link, name, sizeof name);
+    if (length < 0 || static_cast<std::size_t>(length) == sizeof name) {
+        errno = length < 0 ? errno : ENAMETOOLONG;
+        return std::nullopt;
+    }
+    struct stat status;
+    if (name[0] != '/' || stat(std::string(name, length).c_str(), &status) != 0 ||
+        status.st_dev != file.device || status.st_ino != file.inode) {
+        errno = ENOENT;
+        return std::nullopt;
+    }
+    return std::string(name, length);
+}
+
 // A program acts on the name it was started by (a link to a multi-call
 // program, an alternative), so a linked last component keeps its name in
 // its resolved folder; every other name is resolved whole.
@@ -47,16 +79,49 @@ std::optional<std::string> final_name(const FileHandle &file) {
     std::string name = file.name;
     std::size_t slash = name.find_last_of('/');
     std::string last = name.substr(slash + 1);
-    struct stat status;
-    if (last.empty() || last == "." || last == ".." || lstat(name.c_str(), &status) != 0 ||
-        !S_ISLNK(status.st_mode)) {
-        return resolved("/proc/self/fd/" + std::to_string(file.descriptor));
+    if (!file.linked) {
+        return descriptor_name(file);
     }
     std::optional<std::string> folder = resolved(slash == 0 ? "/" : name.substr(0, slash));
     if (!folder) {
         return std::nullopt;
     }
     return (*folder == "/" ? "" : *folder) + "/" + last;
+}
+
+// The final name, worked out once: the size query and the copy that
+// follows it give the same name. Null with errno set when it fails.
+const char *kept_final_name(FileHandle &file) {
+    if (file.final_name == nullptr) {
+        std::optional<std::string> name = final_name(file);
+        if (!name) {
+            return nullptr;
+        }
+        file.final_name = strdup(name->c_str());
+    }
+    return file.final_name;
+}
+
+// The descriptor of what `path` names, with its status in `status`, or -1
+// with errno set. A link named last is followed, and `linked` says so: the
+// first open, which does not follow it, tells, and most names need no
+// other.
+int open_file(const char *path, struct stat &status, bool &linked) {
+    int descriptor = open(path, O_PATH | O_CLOEXEC | O_NOFOLLOW);
+    bool known = descriptor >= 0 && fstat(descriptor, &status) == 0;
+    linked = known && S_ISLNK(status.st_mode);
+    if (linked) {
+        close(descriptor);
+        descriptor = open(path, O_PATH | O_CLOEXEC);
+        known = descriptor >= 0 && fstat(descriptor, &status) == 0;
+    }
+    if (descriptor >= 0 && !known) {
+        int error = errno;
+        close(descriptor);
+        errno = error;
+        return -1;
+    }
+    return descriptor;
 }
 
 HANDLE fail(DWORD error) {
@@ -79,12 +144,13 @@ HANDLE CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD, LPSECURITY_AT
     if (!path) {
         return fail(ERROR_PATH_NOT_FOUND);
     }
-    int descriptor = open(path->c_str(), O_PATH | O_CLOEXEC);
+    struct stat status;
+    bool linked = false;
+    int descriptor = open_file(path->c_str(), status, linked);
     if (descriptor < 0) {
         return fail(path_error_of(errno, *path));
     }
-    struct stat status;
-    bool folder = fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode);
+    bool folder = S_ISDIR(status.st_mode);
     // As on Windows, a folder opens only with backup semantics.
     if (folder && (flags_and_attributes & FILE_FLAG_BACKUP_SEMANTICS) == 0) {
         close(descriptor);
@@ -98,7 +164,13 @@ HANDLE CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD, LPSECURITY_AT
         close(descriptor);
         return fail(ERROR_NOT_ENOUGH_MEMORY);
     }
-    *file = FileHandle{{HandleKind::file, close_file}, descriptor, name};
+    *file = FileHandle{{HandleKind::file, close_file},
+                       descriptor,
+                       status.st_dev,
+                       status.st_ino,
+                       linked,
+                       name,
+                       nullptr};
     return file;
 }
 
@@ -111,13 +183,90 @@ DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR file_path, DWORD length, DWO
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    std::optional<std::string> name = final_name(*handle);
-    if (!name) {
-        SetLastError(path_error_of(errno, handle->name));
+    const char *name = kept_final_name(*handle);
+    if (name == nullptr) {
+        SetLastError(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY
+                                     : path_error_of(errno, handle->name));
         return 0;
     }
-    WideString final_path = WIDE_LITERAL("\\\\?\\") + windows_path_of(*name);
+    WideString final_path = WIDE_LITERAL("\\\\?\\") + windows_path_of(name);
     return copy_to_caller(final_path, file_path, length);
+}
+
+// The look-ups that found nothing: their paths one after another, each
+// with its NUL, in a fixed block whose pages are touched only as it fills,
+// and an open-addressing table of where each begins, with a tag of its
+// hash. The search records every candidate that it misses, so recording is
+// kept to a hash and a copy. When the table is half full or the block full
+// no more are kept, and later misses are looked up again.
+
+namespace {
+
+class MissedPaths {
+  public:
+    bool holds(std::string_view path) const {
+        return slots[slot_of(path, hash_of(path))].start != 0;
+    }
+
+    void add(std::string_view path) {
+        std::uint64_t hash = hash_of(path);
+        Slot &slot = slots[slot_of(path, hash)];
+        if (slot.start != 0 || count >= SLOTS / 2 || used + path.size() + 1 > BYTES) {
+            return;
+        }
+        // Offsets are kept one up, so that 0 marks a free slot.
+        slot = {static_cast<std::uint32_t>(used + 1), static_cast<std::uint32_t>(hash >> 32)};
+        std::memcpy(paths + used, path.data(), path.size());
+        paths[used + path.size()] = 0;
+        used += path.size() + 1;
+        ++count;
+    }
+
+  private:
+    static constexpr std::size_t SLOTS = 8192;
+    static constexpr std::size_t BYTES = std::size_t{1} << 19;
+
+    struct Slot {
+        std::uint32_t start; // one past the offset of its path, 0 when free
+        std::uint32_t tag;   // the high half of its path's hash
+    };
+
+    // Eight bytes at a time, the last ones padded with zeros.
+    static std::uint64_t hash_of(std::string_view path) {
+        std::uint64_t hash = path.size();
+        for (std::size_t i = 0; i < path.size(); i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, path.data() + i, std::min<std::size_t>(8, path.size() - i));
+            hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+            hash ^= hash >> 29;
+        }
+        return hash;
+    }
+
+    // The slot of `path`: where it is, or the free one where it would go.
+    std::size_t slot_of(std::string_view path, std::uint64_t hash) const {
+        auto tag = static_cast<std::uint32_t>(hash >> 32);
+        std::size_t slot = hash & (SLOTS - 1);
+        for (; slots[slot].start != 0; slot = (slot + 1) & (SLOTS - 1)) {
+            if (slots[slot].tag == tag && std::string_view(paths + slots[slot].start - 1) == path) {
+                break;
+            }
+        }
+        return slot;
+    }
+
+    std::size_t used = 0;
+    std::size_t count = 0;
+    Slot slots[SLOTS] = {};
+    char paths[BYTES] = {};
+};
+
+MissedPaths missed_paths;
+
+} // namespace
+
+bool looked_up_in_vain(std::string_view unix_path) {
+    return missed_paths.holds(unix_path);
 }
 
 // GetFileAttributesW, from stat.
@@ -144,6 +293,7 @@ DWORD GetFileAttributesW(LPCWSTR file_name) {
     struct stat status;
     if (stat(path.c_str(), &status) != 0) {
         if (errno == ENOENT) {
+            missed_paths.add(path.view());
             set_missing_path_error(path.view());
         } else {
             SetLastError(path_error_of(errno, path.c_str()));

@@ -101,6 +101,15 @@ bool current_directory_searched();
 // ERROR_PATH_NOT_FOUND.
 DWORD path_error_of(int unix_error, const std::string &unix_path);
 
+// The look-ups of this run that found nothing. The search asks
+// GetFileAttributesW for every candidate; the shell's open, which a name
+// that the search did not find reaches next, would look for it and for each
+// suffix of the retry along PATH again: it asks here first. A file that
+// appears in between is missed, as it would have been a moment earlier.
+
+// Whether GetFileAttributesW found nothing at `unix_path` in this run.
+bool looked_up_in_vain(std::string_view unix_path);
+
 // Windows file attributes from the Unix file status.
 
 // A folder is FILE_ATTRIBUTE_DIRECTORY; a file that nobody may write is

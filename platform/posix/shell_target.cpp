@@ -83,17 +83,18 @@ std::optional<std::string> file_url_path(const std::string &url) {
 
 bool is_program(const std::string &path) {
     struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-           access(path.c_str(), X_OK) == 0;
+    return !looked_up_in_vain(path) && stat(path.c_str(), &status) == 0 &&
+           S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 // Why `path` cannot be opened, as a shell error number; 0 when it can.
 DWORD open_error(const std::string &path) {
     struct stat status {};
-    if (stat(path.c_str(), &status) == 0) {
+    bool missed = looked_up_in_vain(path);
+    if (!missed && stat(path.c_str(), &status) == 0) {
         return 0;
     }
-    if (errno == ENOENT) {
+    if (missed || errno == ENOENT) {
         std::string parent = path.substr(0, path.find_last_of('/') + 1);
         return stat(parent.c_str(), &status) == 0 ? SE_ERR_FNF : SE_ERR_PNF;
     }

@@ -192,13 +192,15 @@ std::string bytes_from_utf16(WideView text) {
     return out;
 }
 
-// Each huge page that the block fills at least half of takes one: zeroing
-// the rest of it costs less than the faults it saves. The part after the
-// last of them keeps small pages. Without the transparent huge pages the
-// advice is refused and the block is as malloc would give it.
+// Each huge page that the block fills at least an eighth of takes one:
+// a small page's fault costs about 2 us on a virtual machine, a huge
+// page's, zeroing included, about 70 us, so that a huge page pays from some
+// 40 small pages on. The part after the last of them keeps small pages.
+// Without the transparent huge pages the advice is refused and the block
+// is as malloc would give it.
 void *long_text_block(std::size_t bytes) {
     constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
-    std::size_t huge = (bytes + HUGE_PAGE / 2) / HUGE_PAGE * HUGE_PAGE;
+    std::size_t huge = (bytes + HUGE_PAGE / 8 * 7) / HUGE_PAGE * HUGE_PAGE;
     if (huge == 0) {
         return std::malloc(bytes);
     }

@@ -109,7 +109,7 @@ TEST(TracePreload, EntryPointsOfAPreloadedLibrary) {
 TEST(TracePreload, TheBuiltCommandCallsThePreloadedHeader) {
     RunResult result = run_preloaded(PRELOADABLE_TOVIK, ZOLT_STUB_HEADER_LIBRARY, {"/foo"});
     EXPECT_EQ(result.err, "stub:strdup <L\"/foo\">\n"
-                          "stub:header class=1 flags=ff name=tovik function=parse_command_line\n"
+                          "stub:header class=1 flags=03 name=tovik function=parse_command_line\n"
                           "Unknown option 'L\"/foo\"'\n");
     EXPECT_EQ(result.exit_code, 1);
 }

@@ -1,5 +1,6 @@
 // The child's parameter string: the exact text for each list of arguments,
 // which splits back into the same list.
+#include "launcher/launch_settings.h"
 #include "launcher/parameters.h"
 #include "platform/command_line.h"
 #include "platform/wide_text.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -95,6 +97,51 @@ TEST(Parameters, AsciiBlocksEndBeforeTheFirstOtherUnit) {
                 EXPECT_EQ(wide.substr(0, widened), WideString(widened, WCHAR('a')));
             }
         }
+    }
+}
+
+// The parameter string that the command builds, in a block that grows
+// before each argument whose form is longer than the argument: the same
+// text as the joined one, for each case and for many quoted arguments.
+TEST(Parameters, TheBuiltStringIsTheJoinedOne) {
+    std::vector<ArgumentCase> cases(std::begin(ARGUMENT_CASES), std::end(ARGUMENT_CASES));
+    cases.push_back({std::vector<std::string>(3000, "a \"b\" c"), ""});
+    cases.push_back({std::vector<std::string>(3000, ""), ""});
+    for (const ArgumentCase &c : cases) {
+        WideArguments wide = widened(c.arguments);
+        std::vector<WCHAR *> arguments = argument_vector(wide);
+        launch_settings = LaunchSettings{};
+        build_parameters(arguments.data());
+        EXPECT_EQ(WideString(launch_settings.exec_info.lpParameters), joined(wide))
+            << "argument count " << c.arguments.size();
+        std::free(const_cast<LPWSTR>(launch_settings.exec_info.lpParameters) - COMMAND_LINE_ROOM);
+    }
+}
+
+// The direct route's command line is the quoted file, a space and the
+// parameters, with the parameters where they are, whether the file fits
+// in the room before them or is longer than any the search gives.
+TEST(Parameters, TheCommandLineIsTheQuotedFileThenTheParameters) {
+    WideArguments wide = widened(std::vector<std::string>{"a", "b c"});
+    std::vector<WCHAR *> arguments = argument_vector(wide);
+    for (std::size_t file_length :
+         {std::size_t{1}, std::size_t{257}, std::size_t{258}, std::size_t{5000}}) {
+        WideString file(file_length, WCHAR('f'));
+        launch_settings = LaunchSettings{};
+        build_parameters(arguments.data());
+        LPWSTR command_line = compose_command_line(file.c_str());
+        EXPECT_EQ(WideString(command_line), widened("\"") + file + widened("\" a \"b c\""))
+            << file_length;
+        EXPECT_EQ(WideString(launch_settings.exec_info.lpParameters), widened("a \"b c\""))
+            << file_length;
+        EXPECT_EQ(launch_settings.exec_info.lpParameters, command_line + file_length + 3)
+            << file_length;
+        // The block begins with the room, or with the command line when the
+        // file did not fit in it.
+        std::free(file_length + 3 <= COMMAND_LINE_ROOM
+                      ? const_cast<LPWSTR>(launch_settings.exec_info.lpParameters) -
+                            COMMAND_LINE_ROOM
+                      : command_line);
     }
 }
 

@@ -167,8 +167,8 @@ TEST(TraceRecords, ClassBeyondTheFourHasNoNamePart) {
         << run.err;
 }
 
-// The gate computes no argument once the channel's flags are resolved: the
-// first trace record of the process still reaches the header service.
+// The gate computes no argument for a class that is off, from the first
+// record of the process on: it asks for the channel's flags first.
 TEST(TraceRecords, DisabledClassComputesNoArgument) {
     ChildRun run = records(nullptr, [] {
         int renderings = 0;
@@ -183,7 +183,7 @@ TEST(TraceRecords, DisabledClassComputesNoArgument) {
         }
         return std::to_string(renderings);
     });
-    EXPECT_EQ(split_value(run).second, "1");
+    EXPECT_EQ(split_value(run).second, "0");
     EXPECT_EQ(run.err, "");
 }
 

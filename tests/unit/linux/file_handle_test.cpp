@@ -70,6 +70,61 @@ TEST_F(FileHandleTest, NeededSizeWhenTheBufferIsTooSmall) {
     CloseHandle(file);
 }
 
+// The kernel keeps the name a file had when last seen: a file that has
+// lost it is not found under it, whatever now bears that name or the name
+// the kernel shows for it.
+TEST_F(FileHandleTest, FinalPathOfAFileThatLostItsName) {
+    const std::string docs = tree.root + "/docs/";
+    // file opened, what happens to it -> its final path, or none
+    const std::tuple<std::string, void (*)(const std::string &), std::u16string> cases[] = {
+        {"moved.txt",
+         [](const std::string &path) { rename(path.c_str(), (path + ".new").c_str()); },
+         u"\\\\?\\@\\docs\\moved.txt.new"},
+        {"deleted.txt", [](const std::string &path) { unlink(path.c_str()); }, u""},
+        {"shown.txt",
+         [](const std::string &path) {
+             unlink(path.c_str());
+             write_file(path + " (deleted)", "", 0644);
+         },
+         u""},
+        {"replaced.txt",
+         [](const std::string &path) {
+             write_file(path + ".other", "", 0644);
+             rename((path + ".other").c_str(), path.c_str());
+         },
+         u""},
+    };
+    for (const auto &[file_name, change, expected] : cases) {
+        make_path(tree.root, "docs/" + file_name);
+        std::u16string name = u"\\\\?\\unix" + std::u16string(docs.begin(), docs.end()) +
+                              std::u16string(file_name.begin(), file_name.end());
+        HANDLE file = open_name(name);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << file_name;
+        change(docs + file_name);
+        EXPECT_EQ(final_path_of(file), with_root(expected, tree.windows)) << file_name;
+        if (expected.empty()) {
+            EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND) << file_name;
+        }
+        CloseHandle(file);
+    }
+}
+
+// The size asked for is the size of the name then given, even when the
+// file is renamed between the two calls.
+TEST_F(FileHandleTest, TheCopyGivesTheNameWhoseSizeWasAskedFor) {
+    HANDLE file = open_name(u"\\\\?\\unix" + std::u16string(tree.root.begin(), tree.root.end()) +
+                            u"/docs/notes.txt");
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD size = GetFinalPathNameByHandleW(file, nullptr, 0, 0);
+    rename((tree.root + "/docs/notes.txt").c_str(),
+           (tree.root + "/docs/renamed-notes.txt").c_str());
+    std::u16string buffer(size, u'x');
+    EXPECT_EQ(GetFinalPathNameByHandleW(file, buffer.data(), size, 0), size - 1);
+    EXPECT_EQ(std::u16string(buffer.c_str()),
+              with_root(u"\\\\?\\@\\docs\\notes.txt", tree.windows));
+    CloseHandle(file);
+}
+
 TEST_F(FileHandleTest, OpenFailuresAsWindowsErrors) {
     std::u16string unix_root(tree.root.begin(), tree.root.end());
     // name, flags -> error

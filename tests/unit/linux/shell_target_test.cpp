@@ -2,6 +2,7 @@
 
 #include "platform/posix/paths.h"
 #include "platform/posix/utf.h"
+#include "platform/windows_api.h"
 #include "tests/support/run.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,21 @@ class ShellTargetTest : public ::testing::Test {
         return bytes_from_utf16(windows_path_of(unix_path));
     }
 };
+
+// A name that the search looked for along PATH in vain is not looked for
+// there again: a program that appears in between is not found, as it would
+// not have been a moment earlier; one that the search never asked about
+// is.
+TEST_F(ShellTargetTest, APathLookedUpInVainIsNotLookedUpAgain) {
+    std::string searched = windows(bin + "/late");
+    EXPECT_EQ(GetFileAttributesW(utf16_from_bytes(searched).c_str()), INVALID_FILE_ATTRIBUTES);
+    write_file(bin + "/late", "#!/bin/sh\n", 0755);
+    write_file(bin + "/other", "#!/bin/sh\n", 0755);
+    ShellTarget late = classify("late", root);
+    EXPECT_STREQ(kind_name(late.kind), "document");
+    EXPECT_EQ(late.error, DWORD{SE_ERR_FNF});
+    EXPECT_STREQ(kind_name(classify("other", root).kind), "program");
+}
 
 TEST_F(ShellTargetTest, TellsProgramsDocumentsAndUrlsApart) {
     struct Case {
