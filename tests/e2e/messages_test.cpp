@@ -253,7 +253,10 @@ TEST(Messages, AHandlerThatCannotStartIsNotNoApplication) {
 // that names no installed entry is none.
 TEST(Messages, AnEntryWhoseProgramIsMissingIsSetButCannotStart) {
     std::string root = std::filesystem::canonical(make_temp_dir()).string();
-    install_desktop(root, {{"tovik-uninstalled", root + "/no-such-program %f", "text/plain;"}}, {});
+    install_desktop(root,
+                    {{"tovik-uninstalled", root + "/no-such-program %u",
+                      "text/plain;x-scheme-handler/tovik-test;"}},
+                    {});
     write_file(root + "/doc.txt", "text\n");
     const std::string document = windows_form(root + "/doc.txt");
     struct Row {
@@ -286,6 +289,10 @@ TEST(Messages, AnEntryWhoseProgramIsMissingIsSetButCannotStart) {
          {"/ProgIDOpen", "tovik-uninstalled", "doc.txt"},
          ERROR_EXE_MARKED_INVALID},
         {"mimeapps.list", "", {"/ProgIDOpen", "tovik-gone", "doc.txt"}, ERROR_NO_ASSOCIATION},
+        {"mimeapps.list",
+         "[Default Applications]\nx-scheme-handler/tovik-test=tovik-uninstalled.desktop\n",
+         {"tovik-test:place"},
+         ERROR_EXE_MARKED_INVALID},
     };
     for (const Row &row : rows) {
         std::filesystem::remove_all(root + "/config");
@@ -300,8 +307,12 @@ TEST(Messages, AnEntryWhoseProgramIsMissingIsSetButCannotStart) {
             std::erase(options.unset_env, "XDG_CURRENT_DESKTOP");
             RunResult run = run_tovik(row.arguments, options);
             EXPECT_EQ(run.exit_code, 1) << row.defaults;
-            EXPECT_EQ(run.out, utf8_of(table_text(langid, 103)) + ": " +
-                                   reason_in(langid, row.error, document) + "\n")
+            EXPECT_EQ(
+                run.out,
+                utf8_of(table_text(langid, 103)) + ": " +
+                    reason_in(langid, row.error,
+                              row.arguments.back() == "doc.txt" ? document : row.arguments.back()) +
+                    "\n")
                 << row.list << "\n"
                 << row.defaults << langid;
         }
