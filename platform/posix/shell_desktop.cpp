@@ -8,7 +8,16 @@
 #include <fcntl.h>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -86,30 +95,43 @@ const GioCalls *gio_calls() {
     return state == LoadState::loaded ? &calls : nullptr;
 }
 
-// The application registered for the target's type, or null.
-GAppInfo *default_application(const GioCalls &gio, const ShellTarget &target, GFile *file) {
+// The target's type as the desktop names it; empty when it has none.
+std::string type_of(const GioCalls &gio, const ShellTarget &target, GFile *file) {
     if (target.kind == ShellTargetKind::url) {
-        return gio.app_info_get_default_for_uri_scheme(target.scheme.c_str());
+        return "x-scheme-handler/" + target.scheme;
     }
     GFileInfo *info = gio.file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
                                           G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
     if (info == nullptr) {
-        return nullptr;
+        return {};
     }
     const char *type = gio.file_info_get_content_type(info);
-    GAppInfo *application =
-        type == nullptr ? nullptr : gio.app_info_get_default_for_type(type, FALSE);
+    std::string result = type == nullptr ? std::string() : type;
     gio.object_unref(info);
-    return application;
+    return result;
 }
 
-GAppInfo *named_application(const GioCalls &gio, std::string entry) {
+// The application registered for the target's type, or null.
+GAppInfo *default_application(const GioCalls &gio, const ShellTarget &target,
+                              const std::string &type) {
+    if (target.kind == ShellTargetKind::url) {
+        return gio.app_info_get_default_for_uri_scheme(target.scheme.c_str());
+    }
+    return type.empty() ? nullptr : gio.app_info_get_default_for_type(type.c_str(), FALSE);
+}
+
+// The desktop file id that `entry` names.
+std::string desktop_id(std::string entry) {
     const std::string suffix = ".desktop";
     if (entry.size() < suffix.size() ||
         entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0) {
         entry += suffix;
     }
-    return reinterpret_cast<GAppInfo *>(gio.desktop_app_info_new(entry.c_str()));
+    return entry;
+}
+
+GAppInfo *named_application(const GioCalls &gio, const std::string &id) {
+    return reinterpret_cast<GAppInfo *>(gio.desktop_app_info_new(id.c_str()));
 }
 
 // What a handler does between fork and exec.
@@ -211,6 +233,123 @@ DWORD launch(const GioCalls &gio, GAppInfo *application, std::string uri,
     return launched ? 0 : ERROR_EXE_MARKED_INVALID;
 }
 
+// Where a default is set, read by hand: the library drops an entry whose
+// program is missing and then tells nothing of it.
+
+// The pieces of `list` between `separator`s, without their blanks; empty
+// ones are left out.
+std::vector<std::string> pieces_of(std::string_view list, char separator) {
+    std::vector<std::string> pieces;
+    while (!list.empty()) {
+        std::size_t end = list.find(separator);
+        std::string_view piece = list.substr(0, end);
+        std::size_t first = piece.find_first_not_of(" \t");
+        if (first != std::string_view::npos) {
+            pieces.emplace_back(piece.substr(first, piece.find_last_not_of(" \t") + 1 - first));
+        }
+        list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
+    }
+    return pieces;
+}
+
+// The folder that `variable` names, else `below` the home folder, then the
+// folders that `list` names, else those of `fallback`. A relative folder
+// is ignored.
+std::vector<std::string> xdg_folders(const char *variable, const char *below, const char *list,
+                                     const char *fallback) {
+    std::vector<std::string> folders;
+    const char *home = std::getenv("HOME");
+    const char *value = std::getenv(variable);
+    if (value != nullptr && value[0] != 0) {
+        folders.emplace_back(value);
+    } else if (home != nullptr) {
+        folders.push_back(home + std::string(below));
+    }
+    const char *listed = std::getenv(list);
+    for (std::string &folder :
+         pieces_of(listed != nullptr && listed[0] != 0 ? listed : fallback, ':')) {
+        folders.push_back(std::move(folder));
+    }
+    std::erase_if(folders, [](const std::string &folder) { return !folder.starts_with('/'); });
+    return folders;
+}
+
+std::vector<std::string> data_folders() {
+    return xdg_folders("XDG_DATA_HOME", "/.local/share", "XDG_DATA_DIRS",
+                       "/usr/local/share:/usr/share");
+}
+
+// Whether the desktop file `id` is in an applications folder.
+bool entry_is_installed(const std::string &id) {
+    if (id.find('/') != std::string::npos) {
+        return false;
+    }
+    struct stat status {};
+    for (const std::string &folder : data_folders()) {
+        if (stat((folder + "/applications/" + id).c_str(), &status) == 0 &&
+            S_ISREG(status.st_mode)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The association lists in the order that they are read: the user's, the
+// system's, then those beside the applications; in each folder, those of
+// the current desktops first.
+std::vector<std::string> association_lists() {
+    std::vector<std::string> folders =
+        xdg_folders("XDG_CONFIG_HOME", "/.config", "XDG_CONFIG_DIRS", "/etc/xdg");
+    for (const std::string &folder : data_folders()) {
+        folders.push_back(folder + "/applications");
+    }
+    const char *current = std::getenv("XDG_CURRENT_DESKTOP");
+    std::vector<std::string> desktops = pieces_of(current == nullptr ? "" : current, ':');
+    std::vector<std::string> lists;
+    for (const std::string &folder : folders) {
+        for (std::string desktop : desktops) {
+            std::ranges::transform(desktop, desktop.begin(), [](unsigned char c) {
+                return static_cast<char>(std::tolower(c));
+            });
+            lists.push_back(folder + "/" + desktop + "-mimeapps.list");
+        }
+        lists.push_back(folder + "/mimeapps.list");
+    }
+    return lists;
+}
+
+// The entries that the association list `list` sets as defaults for `type`.
+std::vector<std::string> defaults_in(const std::string &list, const std::string &type) {
+    std::ifstream in(list);
+    std::string line;
+    bool in_defaults = false;
+    while (std::getline(in, line)) {
+        std::vector<std::string> key_and_value = pieces_of(line, '=');
+        if (line.starts_with('[')) {
+            in_defaults = line.starts_with("[Default Applications]");
+        } else if (in_defaults && key_and_value.size() == 2 && key_and_value[0] == type) {
+            return pieces_of(key_and_value[1], ';');
+        }
+    }
+    return {};
+}
+
+// Whether a default is set for `type`: the first entry named for it that
+// is installed, in the first list that names one.
+bool default_entry_is_set(const std::string &type) {
+    if (type.empty()) {
+        return false;
+    }
+    for (const std::string &list : association_lists()) {
+        for (const std::string &id : defaults_in(list, type)) {
+            if (entry_is_installed(id)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 DWORD open_on_desktop(const ShellTarget &target, const std::string &entry,
@@ -224,12 +363,18 @@ DWORD open_on_desktop(const ShellTarget &target, const std::string &entry,
     GFile *file = target.kind == ShellTargetKind::url
                       ? nullptr
                       : gio->file_new_for_path(target.location.c_str());
+    const std::string type = entry.empty() ? type_of(*gio, target, file) : std::string();
+    const std::string id = entry.empty() ? std::string() : desktop_id(entry);
     GAppInfo *application =
-        entry.empty() ? default_application(*gio, target, file) : named_application(*gio, entry);
+        entry.empty() ? default_application(*gio, target, type) : named_application(*gio, id);
     DWORD error = SE_ERR_NOASSOC;
     if (application != nullptr) {
         error = launch(*gio, application, uri_of(*gio, target, file), directory, waitable, start);
         gio->object_unref(application);
+    } else if (entry.empty() ? default_entry_is_set(type) : entry_is_installed(id)) {
+        // The library drops an entry whose program is missing: the entry is
+        // still the one set, and it cannot start.
+        error = ERROR_EXE_MARKED_INVALID;
     }
     if (file != nullptr) {
         gio->object_unref(file);

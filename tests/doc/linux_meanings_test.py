@@ -27,6 +27,7 @@ MEANINGS = {
     "URLs and their schemes": ["https://", "mailto:", "magnet:?", "one letter is a drive", "file:"],
     "the desktop's associations": ["GIO", "/ProgIDOpen"],
     "the opener": ["tovik-open", "../libexec/tovik/", "never on PATH", "1157", "1156"],
+    "a handler set but unable to start": ["error 192", "mimeapps.list names an installed entry"],
     "the shell for cmd.exe": ["$SHELL", "/bin/sh", "cmd.exe", "terminal window", "WAYLAND_DISPLAY",
                               "x-terminal-emulator", "XDG_CURRENT_DESKTOP"],
     "signals": ["128 + N", "SIGINT", "SIGQUIT"],

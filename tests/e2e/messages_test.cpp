@@ -248,6 +248,78 @@ TEST(Messages, AHandlerThatCannotStartIsNotNoApplication) {
     std::filesystem::remove_all(root);
 }
 
+// The library drops an entry whose program is not installed; the entry is
+// still the one set for the type, or named, and it cannot start. A default
+// that names no installed entry is none.
+TEST(Messages, AnEntryWhoseProgramIsMissingIsSetButCannotStart) {
+    std::string root = std::filesystem::canonical(make_temp_dir()).string();
+    install_desktop(root,
+                    {{"tovik-uninstalled", root + "/no-such-program %u",
+                      "text/plain;x-scheme-handler/tovik-test;"}},
+                    {});
+    write_file(root + "/doc.txt", "text\n");
+    const std::string document = windows_form(root + "/doc.txt");
+    struct Row {
+        std::string list; // below the configuration folder
+        std::string defaults;
+        std::vector<std::string> arguments;
+        DWORD error;
+    };
+    const std::string set = "[Default Applications]\ntext/plain=tovik-uninstalled.desktop\n";
+    const Row rows[] = {
+        {"mimeapps.list", set, {"doc.txt"}, ERROR_EXE_MARKED_INVALID},
+        {"mimeapps.list",
+         "[Added Associations]\ntext/plain=tovik-uninstalled.desktop\n"
+         "[Default Applications]\ntext/plain = tovik-gone.desktop;tovik-uninstalled.desktop;\n",
+         {"/wait", "doc.txt"},
+         ERROR_EXE_MARKED_INVALID},
+        {"tovik-mimeapps.list", set, {"doc.txt"}, ERROR_EXE_MARKED_INVALID},
+        {"mimeapps.list", "", {"doc.txt"}, ERROR_NO_ASSOCIATION},
+        {"mimeapps.list",
+         "[Added Associations]\ntext/plain=tovik-uninstalled.desktop\n",
+         {"doc.txt"},
+         ERROR_NO_ASSOCIATION},
+        {"mimeapps.list",
+         "[Default Applications]\ntext/plain=tovik-gone.desktop\n",
+         {"doc.txt"},
+         ERROR_NO_ASSOCIATION},
+        {"absent-mimeapps.list", set, {"doc.txt"}, ERROR_NO_ASSOCIATION},
+        {"mimeapps.list",
+         "",
+         {"/ProgIDOpen", "tovik-uninstalled", "doc.txt"},
+         ERROR_EXE_MARKED_INVALID},
+        {"mimeapps.list", "", {"/ProgIDOpen", "tovik-gone", "doc.txt"}, ERROR_NO_ASSOCIATION},
+        {"mimeapps.list",
+         "[Default Applications]\nx-scheme-handler/tovik-test=tovik-uninstalled.desktop\n",
+         {"tovik-test:place"},
+         ERROR_EXE_MARKED_INVALID},
+    };
+    for (const Row &row : rows) {
+        std::filesystem::remove_all(root + "/config");
+        std::filesystem::create_directories(root + "/config");
+        write_file(root + "/config/" + row.list, row.defaults);
+        for (WORD langid : {LANGID_ENGLISH_US, WORD{0x0007}}) {
+            RunOptions options =
+                in_locale(langid == LANGID_ENGLISH_US ? "en_US.UTF-8" : "de_DE.UTF-8", root);
+            use_desktop_below(root, options);
+            options.set_env["PATH"] = root + "/none";
+            options.set_env["XDG_CURRENT_DESKTOP"] = "Tovik:Other";
+            std::erase(options.unset_env, "XDG_CURRENT_DESKTOP");
+            RunResult run = run_tovik(row.arguments, options);
+            EXPECT_EQ(run.exit_code, 1) << row.defaults;
+            EXPECT_EQ(
+                run.out,
+                utf8_of(table_text(langid, 103)) + ": " +
+                    reason_in(langid, row.error,
+                              row.arguments.back() == "doc.txt" ? document : row.arguments.back()) +
+                    "\n")
+                << row.list << "\n"
+                << row.defaults << langid;
+        }
+    }
+    std::filesystem::remove_all(root);
+}
+
 // A machine forced by /machine that the image is not built for is named as
 // the cause; the image itself runs here.
 TEST(Messages, AForcedMachineThatTheImageIsNotBuiltForIsTheCause) {
