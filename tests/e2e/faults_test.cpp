@@ -364,11 +364,11 @@ TEST_F(ShellFaults, WithoutWaitAHandlerThatNeverEndsRunsOn) {
     end_process(handler);
 }
 
-// The opener passes over an entry whose program it cannot find: for the
-// command that is no association at all.
-TEST_F(ShellFaults, AHandlerWhoseProgramIsMissingIsNoAssociation) {
-    std::string expected =
-        LAUNCH_FAILED + "No application is set to open " + windows_form(root + "/doc.txt") + ".\n";
+// The desktop library passes over an entry whose program it cannot find,
+// but the type still has an application set: one that cannot start.
+TEST_F(ShellFaults, AHandlerWhoseProgramIsMissingIsSetButCannotStart) {
+    std::string expected = LAUNCH_FAILED + "The application set to open " +
+                           windows_form(root + "/doc.txt") + " could not be started.\n";
     for (const std::string &exec :
          {root + "/no-such-handler", std::string("tovik-no-such-handler")}) {
         handler_is(exec);
