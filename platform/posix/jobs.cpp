@@ -213,7 +213,7 @@ void keep_only(int a, int b) {
 
 // The bounds of this process's argument strings, fields 48 and 49 of its
 // stat line, the same in a fork of it; false when they cannot be read.
-bool argument_area(unsigned long &start, unsigned long &end) {
+bool stat_argument_area(unsigned long &start, unsigned long &end) {
     char line[1024];
     int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
     ssize_t count = fd < 0 ? -1 : read(fd, line, sizeof line - 1);
@@ -237,6 +237,12 @@ bool argument_area(unsigned long &start, unsigned long &end) {
     start = bounds[0];
     end = bounds[1];
     return field != nullptr && start != 0 && end > start;
+}
+
+// Known from the command's own arguments, the bounds need no reading of
+// the stat line, which costs more than the rest of the naming.
+bool argument_area(unsigned long &start, unsigned long &end) {
+    return command_argument_area(start, end) || stat_argument_area(start, end);
 }
 
 // The writes that make the command line read as the watcher's name: the
@@ -274,26 +280,20 @@ bool plan_name_writes(NameWrites &writes) {
     return true;
 }
 
-// The watcher's own name and command line, written by itself.
-void take_own_name() {
-    prctl(PR_SET_NAME, WATCHER_NAME);
-    NameWrites writes;
-    if (plan_name_writes(writes)) {
-        for (unsigned long i = 0; i < writes.count; ++i) {
-            std::memcpy(writes.remote[i].iov_base, writes.local[i].iov_base,
-                        writes.local[i].iov_len);
-        }
+// The watcher's command line, written by itself; its name it has from its
+// birth.
+void take_own_name(const NameWrites &writes) {
+    for (unsigned long i = 0; i < writes.count; ++i) {
+        std::memcpy(writes.remote[i].iov_base, writes.local[i].iov_base, writes.local[i].iov_len);
     }
 }
 
 // The same, written from the command into the watcher's memory, so that
 // the command need not wait for the watcher to run. False where the system
 // allows no such write.
-bool name_from_here(pid_t watcher) {
-    NameWrites writes;
-    return plan_name_writes(writes) &&
-           process_vm_writev(watcher, writes.local, writes.count, writes.remote, writes.count, 0) ==
-               static_cast<ssize_t>(writes.bytes);
+bool name_from_here(pid_t watcher, const NameWrites &writes) {
+    return process_vm_writev(watcher, writes.local, writes.count, writes.remote, writes.count, 0) ==
+           static_cast<ssize_t>(writes.bytes);
 }
 
 // What the channel carries: one byte, with room for one descriptor. It
@@ -343,7 +343,8 @@ int receive_pidfd(int channel) {
 
 // The watcher's side: the end of file on `alive_read` is the job's close;
 // the pidfds arrive on the socket `channel`.
-[[noreturn]] void watch_job(int alive_read, int channel);
+// `writes` name it; null when its arguments could not be found.
+[[noreturn]] void watch_job(int alive_read, int channel, const NameWrites *writes);
 
 struct Watched {
     pollfd entries[2 + MAX_WATCHED];
@@ -369,8 +370,10 @@ struct Watched {
 // blocked, so that none ever acts on it: the command takes both for the
 // moment of the fork. A process group of its own keeps a kill of the
 // command's group away from it; both sides set it, so that it holds
-// whichever runs first.
+// whichever runs first. Its command line is planned once, for both sides.
 pid_t start_watcher(int alive_read, int channel, bool &named) {
+    NameWrites writes;
+    bool planned = plan_name_writes(writes);
     char own_name[16] = {};
     prctl(PR_GET_NAME, own_name);
     prctl(PR_SET_NAME, WATCHER_NAME);
@@ -380,14 +383,14 @@ pid_t start_watcher(int alive_read, int channel, bool &named) {
     sigprocmask(SIG_SETMASK, &all, &previous);
     pid_t watcher = fork();
     if (watcher == 0) {
-        watch_job(alive_read, channel);
+        watch_job(alive_read, channel, planned ? &writes : nullptr);
     }
     int error = errno;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     prctl(PR_SET_NAME, own_name);
     if (watcher > 0) {
         setpgid(watcher, watcher);
-        named = name_from_here(watcher);
+        named = planned && name_from_here(watcher, writes);
     }
     errno = error;
     return watcher;
@@ -395,9 +398,11 @@ pid_t start_watcher(int alive_read, int channel, bool &named) {
 
 // Its command line is the command's until it is written over: by the
 // command, or else here, after which the watcher says it is ready.
-void watch_job(int alive_read, int channel) {
+void watch_job(int alive_read, int channel, const NameWrites *writes) {
     setpgid(0, 0);
-    take_own_name();
+    if (writes != nullptr) {
+        take_own_name(*writes);
+    }
     (void)!send(channel, "", 1, MSG_NOSIGNAL);
     alive_read = above_streams(alive_read);
     channel = above_streams(channel);

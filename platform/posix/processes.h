@@ -42,6 +42,10 @@ struct SpawnedChild {
 // which the lossless conversion makes the same, without a copy.
 void remember_command_arguments(char *const *bytes, WCHAR *const *wide, std::size_t count);
 
+// The bounds of the command's argument strings, which its command line
+// shows, the same in a fork of it; false before they are remembered.
+bool command_argument_area(unsigned long &start, unsigned long &end);
+
 // Starts the child of a SpawnRequest without any shell; returns 0 or the
 // errno of the failure, ENOEXEC for a program that exists but whose loader
 // or interpreter does not, EAGAIN when no process can be made or the job

@@ -248,6 +248,16 @@ void remember_command_arguments(char *const *bytes, WCHAR *const *wide, std::siz
     command_arguments = {bytes, wide, count};
 }
 
+bool command_argument_area(unsigned long &start, unsigned long &end) {
+    if (command_arguments.count == 0) {
+        return false;
+    }
+    const char *last = command_arguments.bytes[command_arguments.count - 1];
+    start = reinterpret_cast<unsigned long>(command_arguments.bytes[0]);
+    end = reinterpret_cast<unsigned long>(last + std::strlen(last) + 1);
+    return true;
+}
+
 std::vector<char *> pointers_to(std::vector<std::string> &arguments) {
     std::vector<char *> pointers;
     for (std::string &text : arguments) {
