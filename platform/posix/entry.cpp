@@ -2,6 +2,7 @@
 // runtime prepares it, and calls wmain.
 #include "launcher/entry.h"
 #include "messages/messages.h"
+#include "platform/posix/processes.h"
 #include "platform/posix/utf.h"
 
 #include <fcntl.h>
@@ -40,6 +41,7 @@ int main(int argc, char **argv) {
     if (wide_argv == nullptr) {
         fatal_string_error(ERROR_OUTOFMEMORY, WIDE_LITERAL(""));
     }
+    remember_command_arguments(argv, wide_argv, static_cast<std::size_t>(argc));
     // A standard container of this layer that runs out of memory throws;
     // its service has started nothing by then, so the command ends here
     // with the message rather than abort.

@@ -23,14 +23,10 @@
 namespace {
 
 // Starts the watcher (below), whose side of the job is `alive_read` and
-// `channel`: its pid, or -1 with errno set. `named` tells whether its name
-// and command line were written from here, so that no kill by this
-// command's name reaches it from its first instruction on.
-pid_t start_watcher(int alive_read, int channel, bool &named);
-
-// Whether the watcher has taken its own name and shut out signals: it says
-// so on the channel. False when it ended first.
-bool watcher_ready(int channel);
+// `channel`: its pid, or -1 with errno set. It is born with its own name
+// and command line, so that no kill by this command's name reaches it from
+// its first instruction on.
+pid_t start_watcher(int alive_read, int channel);
 
 // Sends `pidfd` to the watcher on `channel`: 0 once it is on its way, or
 // the errno of the failure, EAGAIN when the watcher takes no more. The
@@ -91,8 +87,7 @@ HANDLE CreateJobObjectA(LPSECURITY_ATTRIBUTES /*job_attributes*/, LPCSTR /*name*
         return nullptr;
     }
     auto *job = static_cast<JobHandle *>(std::malloc(sizeof(JobHandle)));
-    bool named = false;
-    pid_t watcher = job == nullptr ? -1 : start_watcher(alive[0], channel[1], named);
+    pid_t watcher = job == nullptr ? -1 : start_watcher(alive[0], channel[1]);
     if (watcher < 0) {
         SetLastError(job == nullptr ? ERROR_NOT_ENOUGH_MEMORY : error_of_process_start(errno));
         std::free(job);
@@ -102,13 +97,6 @@ HANDLE CreateJobObjectA(LPSECURITY_ATTRIBUTES /*job_attributes*/, LPCSTR /*name*
     }
     close(alive[0]);
     close(channel[1]);
-    if (!named && !watcher_ready(channel[0])) {
-        SetLastError(ERROR_NO_PROC_SLOTS);
-        std::free(job);
-        close(alive[1]);
-        close(channel[0]);
-        return nullptr;
-    }
     *job = JobHandle{{HandleKind::job, close_job}, 0, alive[1], channel[0]};
     return job;
 }
@@ -213,7 +201,7 @@ void keep_only(int a, int b) {
 
 // The bounds of this process's argument strings, fields 48 and 49 of its
 // stat line, the same in a fork of it; false when they cannot be read.
-bool argument_area(unsigned long &start, unsigned long &end) {
+bool stat_argument_area(unsigned long &start, unsigned long &end) {
     char line[1024];
     int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
     ssize_t count = fd < 0 ? -1 : read(fd, line, sizeof line - 1);
@@ -239,6 +227,12 @@ bool argument_area(unsigned long &start, unsigned long &end) {
     return field != nullptr && start != 0 && end > start;
 }
 
+// Known from the command's own arguments, the bounds need no reading of
+// the stat line, which costs more than the rest of the naming.
+bool argument_area(unsigned long &start, unsigned long &end) {
+    return command_argument_area(start, end) || stat_argument_area(start, end);
+}
+
 // The writes that make the command line read as the watcher's name: the
 // name and its NUL at the start of the arguments, and a last byte that is
 // not NUL, after which the kernel shows them only up to their first NUL.
@@ -249,7 +243,6 @@ struct NameWrites {
     iovec local[2] = {};
     iovec remote[2] = {};
     unsigned long count = 0;
-    std::size_t bytes = 0;
 
     NameWrites() = default;
     NameWrites(const NameWrites &) = delete;
@@ -270,30 +263,17 @@ bool plan_name_writes(NameWrites &writes) {
     writes.local[1] = {&writes.mark, 1};
     writes.remote[1] = {reinterpret_cast<void *>(end - 1), 1};
     writes.count = start + length < end ? 2 : 1;
-    writes.bytes = length + writes.count - 1;
     return true;
 }
 
-// The watcher's own name and command line, written by itself.
-void take_own_name() {
-    prctl(PR_SET_NAME, WATCHER_NAME);
-    NameWrites writes;
-    if (plan_name_writes(writes)) {
-        for (unsigned long i = 0; i < writes.count; ++i) {
-            std::memcpy(writes.remote[i].iov_base, writes.local[i].iov_base,
-                        writes.local[i].iov_len);
-        }
+// Exchanges the bytes of the argument area with those of the plan: once
+// to wear the watcher's command line, once more to give it back.
+void swap_arguments(NameWrites &writes) {
+    for (unsigned long i = 0; i < writes.count; ++i) {
+        auto *area = static_cast<char *>(writes.remote[i].iov_base);
+        auto *plan = static_cast<char *>(writes.local[i].iov_base);
+        std::swap_ranges(area, area + writes.local[i].iov_len, plan);
     }
-}
-
-// The same, written from the command into the watcher's memory, so that
-// the command need not wait for the watcher to run. False where the system
-// allows no such write.
-bool name_from_here(pid_t watcher) {
-    NameWrites writes;
-    return plan_name_writes(writes) &&
-           process_vm_writev(watcher, writes.local, writes.count, writes.remote, writes.count, 0) ==
-               static_cast<ssize_t>(writes.bytes);
 }
 
 // What the channel carries: one byte, with room for one descriptor. It
@@ -316,8 +296,7 @@ struct DescriptorMessage {
 
 // The next pidfd waiting on `channel`: -1 when none is there, 0 at its
 // end. A message without one is passed over, and so is an error that the
-// socket reports once: the reset of a command that ended with the
-// watcher's word unread, which comes before what is still queued.
+// socket reports once (a reset), which comes before what is still queued.
 int receive_pidfd(int channel) {
     for (;;) {
         DescriptorMessage incoming;
@@ -365,12 +344,15 @@ struct Watched {
     _exit(0);
 }
 
-// The watcher is born with its name and with every catchable signal
-// blocked, so that none ever acts on it: the command takes both for the
-// moment of the fork. A process group of its own keeps a kill of the
-// command's group away from it; both sides set it, so that it holds
-// whichever runs first.
-pid_t start_watcher(int alive_read, int channel, bool &named) {
+// The watcher is born with its name, its command line and every catchable
+// signal blocked, so that none ever acts on it: the command takes all
+// three for the moment of the fork (with its signals blocked, nothing of
+// its own reads its arguments meanwhile). A process group of its own keeps
+// a kill of the command's group away from it; both sides set it, so that
+// it holds whichever runs first.
+pid_t start_watcher(int alive_read, int channel) {
+    NameWrites writes;
+    bool planned = plan_name_writes(writes);
     char own_name[16] = {};
     prctl(PR_GET_NAME, own_name);
     prctl(PR_SET_NAME, WATCHER_NAME);
@@ -378,27 +360,28 @@ pid_t start_watcher(int alive_read, int channel, bool &named) {
     sigset_t previous;
     sigfillset(&all);
     sigprocmask(SIG_SETMASK, &all, &previous);
+    if (planned) {
+        swap_arguments(writes);
+    }
     pid_t watcher = fork();
     if (watcher == 0) {
         watch_job(alive_read, channel);
     }
     int error = errno;
+    if (planned) {
+        swap_arguments(writes);
+    }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     prctl(PR_SET_NAME, own_name);
     if (watcher > 0) {
         setpgid(watcher, watcher);
-        named = name_from_here(watcher);
     }
     errno = error;
     return watcher;
 }
 
-// Its command line is the command's until it is written over: by the
-// command, or else here, after which the watcher says it is ready.
 void watch_job(int alive_read, int channel) {
     setpgid(0, 0);
-    take_own_name();
-    (void)!send(channel, "", 1, MSG_NOSIGNAL);
     alive_read = above_streams(alive_read);
     channel = above_streams(channel);
     keep_only(alive_read, channel);
@@ -429,15 +412,6 @@ void watch_job(int alive_read, int channel) {
             }
         }
     }
-}
-
-bool watcher_ready(int channel) {
-    char byte = 0;
-    ssize_t count = 0;
-    do {
-        count = recv(channel, &byte, 1, 0);
-    } while (count < 0 && errno == EINTR);
-    return count == 1;
 }
 
 int send_pidfd(int channel, int pidfd) {

@@ -36,6 +36,16 @@ struct SpawnedChild {
     int job = -1; // the channel of the job it entered at its start
 };
 
+// The command's own arguments, as the kernel gave them and as converted
+// (one after another in one block, as utf16_vector lays them out): a child
+// argument equal to a converted one is handed on as the original bytes,
+// which the lossless conversion makes the same, without a copy.
+void remember_command_arguments(char *const *bytes, WCHAR *const *wide, std::size_t count);
+
+// The bounds of the command's argument strings, which its command line
+// shows, the same in a fork of it; false before they are remembered.
+bool command_argument_area(unsigned long &start, unsigned long &end);
+
 // Starts the child of a SpawnRequest without any shell; returns 0 or the
 // errno of the failure, ENOEXEC for a program that exists but whose loader
 // or interpreter does not, EAGAIN when no process can be made or the job

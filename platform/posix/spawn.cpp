@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,54 @@ WideView split_program_line(LPCWSTR application_name, LPCWSTR command_line, Wide
     return line.substr(name_length);
 }
 
+struct CommandArguments {
+    char *const *bytes = nullptr;
+    WCHAR *const *wide = nullptr;
+    std::size_t count = 0;
+};
+
+CommandArguments command_arguments;
+
+bool is_command_argument(std::size_t index, WideView argument) {
+    WCHAR *const *wide = command_arguments.wide;
+    std::size_t length = index + 1 < command_arguments.count
+                             ? static_cast<std::size_t>(wide[index + 1] - wide[index]) - 1
+                             : wide_length(wide[index]);
+    // An empty view may have no data at all.
+    return length == argument.size() &&
+           (length == 0 || std::memcmp(wide[index], argument.data(), length * sizeof(WCHAR)) == 0);
+}
+
+// Where a child's arguments are among the command's own: they follow one
+// another there, after the command's options and target, so only the first
+// is searched for and each later one is looked for after the one before.
+// A child's argument found there is those bytes; null when it is not.
+class CommandArgumentMatch {
+  public:
+    char *find(WideView argument) {
+        if (next_ < command_arguments.count && is_command_argument(next_, argument)) {
+            searched_ = true;
+            return command_arguments.bytes[next_++];
+        }
+        if (!searched_) {
+            searched_ = true;
+            for (std::size_t index = next_ + 1; index < command_arguments.count; ++index) {
+                if (is_command_argument(index, argument)) {
+                    next_ = index + 1;
+                    return command_arguments.bytes[index];
+                }
+            }
+        }
+        ++next_;
+        return nullptr;
+    }
+
+  private:
+    // The command's name is no child's argument.
+    std::size_t next_ = 1;
+    bool searched_ = false;
+};
+
 // The argv of a child: its program name, then its arguments in one block.
 struct ChildArguments {
     std::string program;
@@ -74,11 +123,12 @@ struct ChildArguments {
 // program name, which names the program as a Windows path, becomes its
 // Unix path, so that programs that read argv[0] find themselves; when it is
 // the application name, that is `application_path`, converted already.
-// The arguments go into one long text block. None has more units than the
-// text it comes from, a blank or the end follows that text, and a unit
-// takes three bytes at most: three bytes for each unit of the parameter
-// string and three more hold them all with their NULs. False when memory
-// runs out.
+// An argument that is one of the command's own is those bytes, which cost
+// no copy; the others go into one long text block. None has more units
+// than the text it comes from, a blank or the end follows that text, and a
+// unit takes three bytes at most: three bytes for each unit of the
+// parameter string and three more hold them all with their NULs. False
+// when memory runs out.
 bool child_arguments(LPCWSTR application_name, LPCWSTR command_line,
                      const std::optional<std::string> &application_path, ChildArguments &child) {
     WideString program;
@@ -93,7 +143,12 @@ bool child_arguments(LPCWSTR application_name, LPCWSTR command_line,
     child.argv.push_back(child.program.data());
     char *out = child.texts.get();
     ArgumentReader reader(parameters);
+    CommandArgumentMatch match;
     for (WideView argument; reader.next(argument);) {
+        if (char *own = match.find(argument)) {
+            child.argv.push_back(own);
+            continue;
+        }
         child.argv.push_back(out);
         out += write_bytes(argument, out);
         *out++ = 0;
@@ -188,6 +243,20 @@ DWORD check_request(const std::string &path, DWORD creation_flags, LPVOID enviro
 }
 
 } // namespace
+
+void remember_command_arguments(char *const *bytes, WCHAR *const *wide, std::size_t count) {
+    command_arguments = {bytes, wide, count};
+}
+
+bool command_argument_area(unsigned long &start, unsigned long &end) {
+    if (command_arguments.count == 0) {
+        return false;
+    }
+    const char *last = command_arguments.bytes[command_arguments.count - 1];
+    start = reinterpret_cast<unsigned long>(command_arguments.bytes[0]);
+    end = reinterpret_cast<unsigned long>(last + std::strlen(last) + 1);
+    return true;
+}
 
 std::vector<char *> pointers_to(std::vector<std::string> &arguments) {
     std::vector<char *> pointers;

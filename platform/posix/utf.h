@@ -58,7 +58,8 @@ std::size_t write_bytes(WideView text, char *out);
 void *long_text_block(std::size_t bytes);
 
 // The converted forms of the `count` NUL-terminated `texts`, each with its
-// NUL, and a null entry after them, in one long text block; null when
+// NUL and right after the one before, and a null entry after them, in one
+// long text block; null when
 // memory runs out. These are typed texts (the command line), converted as
 // utf16_from_typed_bytes converts.
 LPWSTR *utf16_vector(char *const *texts, std::size_t count);

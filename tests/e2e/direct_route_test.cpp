@@ -76,6 +76,14 @@ TEST_F(DirectRoute, TheProbeGetsExactlyItsArguments) {
     EXPECT_EQ(arguments_received(NOT_UTF8), NOT_UTF8);
 }
 
+// The child's arguments handed on from the command's own: texts that
+// repeat the target or an option, or each other, stay in their places.
+TEST_F(DirectRoute, ArgumentsThatRepeatTheCommandsOwnKeepTheirPlaces) {
+    const Arguments repeated = {"/b", PROBE, PROBE, "", "a b", "/b", "\xff", "\xff"};
+    EXPECT_EQ(arguments_received(repeated), repeated);
+    EXPECT_EQ(arguments_received({"x", "y", PROBE}), (Arguments{"x", "y", PROBE}));
+}
+
 TEST_F(DirectRoute, TheProgramNameIsItsUnixPath) {
     EXPECT_EQ(launch({PROBE}).args.at(0), PROBE_BINARY);
 }
