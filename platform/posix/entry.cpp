@@ -1,7 +1,7 @@
 // Linux backend: the process entry. Converts argv to UTF-16, as the Windows
 // runtime prepares it, and calls wmain.
 #include "launcher/entry.h"
-#include "messages/messages.h"
+#include "platform/posix/messages.h"
 #include "platform/posix/utf.h"
 
 #include <fcntl.h>
@@ -38,7 +38,7 @@ int main(int argc, char **argv) {
     signal(SIGCHLD, SIG_DFL);
     WCHAR **wide_argv = utf16_vector(argv, static_cast<std::size_t>(argc));
     if (wide_argv == nullptr) {
-        fatal_string_error(ERROR_OUTOFMEMORY, WIDE_LITERAL(""));
+        exit_for_lack_of_memory();
     }
     // A standard container of this layer that runs out of memory throws;
     // its service has started nothing by then, so the command ends here
@@ -46,6 +46,6 @@ int main(int argc, char **argv) {
     try {
         return wmain(argc, wide_argv, no_environment);
     } catch (const std::bad_alloc &) {
-        fatal_string_error(ERROR_OUTOFMEMORY, WIDE_LITERAL(""));
+        exit_for_lack_of_memory();
     }
 }
