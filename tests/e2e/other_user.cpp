@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -72,18 +71,6 @@ std::string copy_into(const std::string &folder, const std::string &file) {
     return copy;
 }
 
-// The first folder on the way to `path` that others may not search, or
-// an empty path.
-fs::path closed_folder_on_the_way(const fs::path &path) {
-    for (fs::path folder = path; folder != folder.root_path(); folder = folder.parent_path()) {
-        struct stat status {};
-        if (stat(folder.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) {
-            return folder;
-        }
-    }
-    return {};
-}
-
 } // namespace
 
 // The search starts at a place of this test process's own, so that runs
@@ -105,8 +92,7 @@ OtherUser::OtherUser(const std::string &scratch) {
     tovik_ = copy_into(folder_, TOVIK_BINARY);
     copy_into(folder_, fs::path(TOVIK_BINARY).parent_path() / "tovik-open");
     probe_ = copy_into(folder_, PROBE_BINARY);
-    EXPECT_EQ(closed_folder_on_the_way(fs::absolute(folder_)), fs::path())
-        << "the user cannot reach " << folder_;
+    EXPECT_TRUE(others_may_reach(folder_)) << "the user cannot reach " << folder_;
 }
 
 OtherUser::~OtherUser() {
