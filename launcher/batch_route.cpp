@@ -2,8 +2,6 @@
 
 #include "launcher/app_paths.h"
 
-bool interpreter_runs_batch_files = TOVIK_INTERPRETER_RUNS_BATCH_FILES != 0;
-
 namespace {
 
 // The platform drops trailing dots and blanks from a file name.

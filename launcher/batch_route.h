@@ -1,15 +1,13 @@
 // Which files the command interpreter reads as batch files, and how the
 // command passes arguments to them: the interpreter reads a batch file's
 // parameters by rules of its own, so that an argument such as "&calc.exe
-// would run a command.
+// would run a command. The command takes these decisions, the App Paths
+// look-up of a name the search missed among them, only where the platform
+// answers that its shell hands batch files to the interpreter
+// (interpreter_runs_batch_files).
 #pragma once
 
 #include "platform/wide_text.h"
-
-// True where the build's shell hands batch files to the command
-// interpreter (Windows). Tests set it to reach these decisions on any
-// build.
-extern bool interpreter_runs_batch_files;
 
 enum class BatchHandling {
     // Not a batch file: the plain parameter string.

@@ -108,7 +108,7 @@ void require_plain_arguments(WCHAR *const *arguments, const WCHAR *file) {
 // batch file that nothing has looked at.
 BOOL shell_open(WCHAR *const *arguments) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
-    if (interpreter_runs_batch_files && is_batch_file(exec_info.lpFile)) {
+    if (interpreter_runs_batch_files() != 0 && is_batch_file(exec_info.lpFile)) {
         require_plain_arguments(arguments, exec_info.lpFile);
     }
     return ShellExecuteExW(&exec_info);
@@ -371,7 +371,7 @@ void launch_target(WCHAR *const *arguments, bool file_found) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     // Before the route: a batch file is no image, and one handed to
     // CreateProcessW would reach the interpreter with the plain form.
-    if (interpreter_runs_batch_files) {
+    if (interpreter_runs_batch_files() != 0) {
         const WCHAR *class_name =
             (exec_info.fMask & SEE_MASK_CLASSNAME) != 0 ? exec_info.lpClass : nullptr;
         BatchHandling handling = batch_handling(exec_info.lpFile, file_found, class_name);

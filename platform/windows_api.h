@@ -385,14 +385,19 @@ BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID memory);
 
 #endif
 
-// Beyond the Windows API: one service of the command's own, implemented by
+// Beyond the Windows API: services of the command's own, implemented by
 // each build (platform/windows/, platform/posix/). C linkage, so that the
-// test double can wrap it like the others.
+// test double can wrap them like the others.
 extern "C" {
 
 // The IMAGE_FILE_MACHINE_* value in the header of the image `file`: on
 // Windows its PE header, on Linux its ELF header. 0 when the file cannot be
 // read or holds no image of a known machine.
 WORD image_header_machine(LPCWSTR file);
+
+// Whether this system's shell hands a batch file (.bat, .cmd) to the
+// command interpreter, which reads its parameters by rules of its own:
+// Windows does; the Linux shell opens one as a document like any other.
+BOOL interpreter_runs_batch_files();
 
 } // extern "C"

@@ -209,6 +209,10 @@ DWORD write_text(int fd, WideView text, UINT code_page) {
 
 } // namespace
 
+DWORD write_in_locale_codeset(int fd, WideView text) {
+    return write_text(fd, text, locale_code_page());
+}
+
 UINT locale_code_page() {
     for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char *value = std::getenv(variable);
@@ -227,8 +231,8 @@ BOOL WriteConsoleW(HANDLE console_output, const void *buffer, DWORD chars_to_wri
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    WideView text(static_cast<const WCHAR *>(buffer), chars_to_write);
-    DWORD error = write_text(fd, text, locale_code_page());
+    DWORD error =
+        write_in_locale_codeset(fd, WideView(static_cast<const WCHAR *>(buffer), chars_to_write));
     if (error != ERROR_SUCCESS) {
         SetLastError(error);
         return FALSE;

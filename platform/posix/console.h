@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/posix/runtime.h"
+#include "platform/wide_text.h"
 
 #include <cstddef>
 
@@ -15,6 +16,12 @@ struct DescriptorHandle : PosixHandle {
 // reader that has gone away is a failure, not a signal that ends the
 // process. The Windows error of a failure, or ERROR_SUCCESS.
 DWORD write_all(int fd, const void *bytes, std::size_t size);
+
+// Writes `text` to `fd` in the locale's codeset, as a console and the OEM
+// code page take it, in pieces through a buffer of its own: no allocation
+// stands between a message and the terminal. The Windows error of a
+// failure, or ERROR_SUCCESS.
+DWORD write_in_locale_codeset(int fd, WideView text);
 
 // The code page of the locale's codeset, from the first non-empty of
 // LC_ALL, LC_CTYPE and LANG: UTF-8 (65001), ISO 8859-1 (28591), ISO 8859-15

@@ -1,7 +1,7 @@
 // Linux backend: the process entry. Converts argv to UTF-16, as the Windows
 // runtime prepares it, and calls wmain.
 #include "launcher/entry.h"
-#include "messages/messages.h"
+#include "platform/posix/messages.h"
 #include "platform/posix/processes.h"
 #include "platform/posix/utf.h"
 
@@ -39,7 +39,7 @@ int main(int argc, char **argv) {
     signal(SIGCHLD, SIG_DFL);
     WCHAR **wide_argv = utf16_vector(argv, static_cast<std::size_t>(argc));
     if (wide_argv == nullptr) {
-        fatal_string_error(ERROR_OUTOFMEMORY, WIDE_LITERAL(""));
+        exit_for_lack_of_memory();
     }
     remember_command_arguments(argv, wide_argv, static_cast<std::size_t>(argc));
     // A standard container of this layer that runs out of memory throws;
@@ -48,6 +48,6 @@ int main(int argc, char **argv) {
     try {
         return wmain(argc, wide_argv, no_environment);
     } catch (const std::bad_alloc &) {
-        fatal_string_error(ERROR_OUTOFMEMORY, WIDE_LITERAL(""));
+        exit_for_lack_of_memory();
     }
 }

@@ -1,6 +1,10 @@
 // Linux backend, messages: LoadStringW and FormatMessageW from the built-in
-// tables, in the user's language.
+// tables, in the user's language, and the layer's own out-of-memory exit.
 #include "platform/posix/messages.h"
+
+#include "platform/posix/console.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -252,4 +256,24 @@ DWORD FormatMessageW(DWORD flags, LPCVOID, DWORD message_id, DWORD language_id, 
 HLOCAL LocalFree(HLOCAL memory) {
     std::free(memory);
     return nullptr;
+}
+
+// The layer's own failures before the command runs.
+
+// The system text of ERROR_OUTOFMEMORY holds no insert.
+void exit_for_lack_of_memory() {
+    WORD langid = user_langid();
+    const WideView pieces[] = {
+        find_table_text(std::span(message_table, message_table_size), langid,
+                        LAUNCH_FAILED_MESSAGE_ID),
+        WIDE_LITERAL(": "),
+        find_table_text(std::span(system_text_table, system_text_table_size), langid,
+                        ERROR_OUTOFMEMORY),
+        WIDE_LITERAL("\n"),
+    };
+    // A failed write has no one left to tell.
+    for (WideView piece : pieces) {
+        write_in_locale_codeset(STDOUT_FILENO, piece);
+    }
+    ExitProcess(1);
 }

@@ -1,5 +1,6 @@
 // Linux backend, messages: the built-in message table and system texts,
-// the insert of a system text, and the user's language.
+// the insert of a system text, the user's language, and the message with
+// which the layer itself ends for a lack of memory.
 #pragma once
 
 #include "platform/posix/windows_extras.h"
@@ -72,3 +73,14 @@ WORD langid_for_locale(const char *locale);
 // first entry that has a table is the language; English (United States)
 // when none has one.
 WORD user_langid();
+
+// The layer's own failures before the command runs.
+
+// The message of a launch that failed, with which the command reports a
+// lack of memory.
+constexpr UINT LAUNCH_FAILED_MESSAGE_ID = 103;
+
+// Writes the command's out-of-memory message in the user's language (message
+// 103, ": " and the system's text for ERROR_OUTOFMEMORY) to standard output
+// without allocating, and ends the process with exit code 1.
+[[noreturn]] void exit_for_lack_of_memory();

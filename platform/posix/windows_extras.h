@@ -6,10 +6,6 @@
 
 #include "platform/windows_api.h"
 
-// Tests that both builds compile include this header too; on Windows the
-// system's headers hold these names.
-#if !defined(_WIN32)
-
 // Error numbers, as the Windows system reports them.
 constexpr DWORD ERROR_INVALID_FUNCTION = 1;
 constexpr DWORD ERROR_TOO_MANY_OPEN_FILES = 4;
@@ -71,5 +67,3 @@ constexpr UINT CP_UTF8 = 65001;
 constexpr UINT CP_US_ASCII = 20127;
 constexpr UINT CP_ISO_8859_1 = 28591;
 constexpr UINT CP_ISO_8859_15 = 28605;
-
-#endif

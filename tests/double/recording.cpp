@@ -192,6 +192,11 @@ WORD __wrap_image_header_machine(LPCWSTR /*file*/) {
     return recording.image_machine;
 }
 
+// An answer about the system rather than an action: not recorded.
+BOOL __wrap_interpreter_runs_batch_files() {
+    return recording.interpreter_runs_batch_files ? TRUE : FALSE;
+}
+
 BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
                            LPSECURITY_ATTRIBUTES /*process_attributes*/,
                            LPSECURITY_ATTRIBUTES /*thread_attributes*/, BOOL inherit_handles,

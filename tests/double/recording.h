@@ -78,6 +78,9 @@ struct Recording {
     MachineAttribute machine_attribute = MachineAttribute::known;
     // The machine in the image's own header; 0 where it cannot be read.
     WORD image_machine = 0;
+    // Whether the shell hands batch files to the interpreter: as on Linux
+    // unless a test asks for the Windows answer.
+    bool interpreter_runs_batch_files = false;
     BOOL create_process_result = TRUE;
     DWORD create_process_error = ERROR_SUCCESS;
 

@@ -1,9 +1,9 @@
-// The decisions that only the Windows build takes, reached here by setting
-// interpreter_runs_batch_files: a found batch file starts through the
-// interpreter, arguments that a batch file may read otherwise are refused;
-// COM comes before the shell; the shell's numbers read as Windows errors; a
-// refused attribute list and the inserts of the system text.
-#include "launcher/batch_route.h"
+// The decisions that only the Windows build takes, reached here through
+// the double's answer that the shell hands batch files to the interpreter:
+// a found batch file starts through the interpreter, arguments that a
+// batch file may read otherwise are refused; COM comes before the shell;
+// the shell's numbers read as Windows errors; a refused attribute list and
+// the inserts of the system text.
 #include "launcher/launch.h"
 #include "launcher/parameters.h"
 #include "messages/messages.h"
@@ -28,14 +28,13 @@ class WindowsDecisions : public ::testing::Test {
         recording = Recording{};
         launch_settings = LaunchSettings{};
         write_default_settings();
-        interpreter_runs_batch_files = true;
+        recording.interpreter_runs_batch_files = true;
         setenv("LC_ALL", "en_US.UTF-8", 1);
         unsetenv("LANGUAGE");
         setenv("PATHEXT", ".COM;.EXE", 1);
     }
 
     void TearDown() override {
-        interpreter_runs_batch_files = false;
         unsetenv("PATHEXT");
     }
 
@@ -222,7 +221,7 @@ TEST_F(WindowsDecisions, ARetryCandidateThatIsABatchFileGetsOnlyPlainArguments) 
 
 // Without the build's choice a batch file is a document like any other.
 TEST_F(WindowsDecisions, WhereTheShellRunsNoBatchFilesTheyAreOpenedAsGiven) {
-    interpreter_runs_batch_files = false;
+    recording.interpreter_runs_batch_files = false;
     EXPECT_EQ(run_launch(u"Z:\\bin\\run.bat", true, {u"a&b"}), 0U);
     EXPECT_EQ(recording.shell_files, std::vector<std::u16string>{u"Z:\\bin\\run.bat"});
     EXPECT_EQ(recording.shell_parameters, std::vector<std::u16string>{u"a&b"});

@@ -3,6 +3,7 @@
 // end, are missing or do not exist at all.
 #include "tests/e2e/desktop.h"
 #include "tests/e2e/direct_run.h"
+#include "tests/e2e/other_user.h"
 
 #include <gtest/gtest.h>
 
@@ -243,12 +244,13 @@ TEST_F(ShellFaults, ClosedStandardStreamsLoseNoOpen) {
     }
 }
 
-// Starts the command with `arguments` in the run's directory and
-// environment, its standard output to `output`, after the words of
-// `prefix`, and with no descriptor beyond the standard ones: the limits of a
-// run count them.
+// Starts `command` (the built one unless another copy is named) with
+// `arguments` in the run's directory and environment, its standard output
+// to `output`, after the words of `prefix`, and with no descriptor beyond
+// the standard ones: the limits of a run count them.
 pid_t start_command(const std::vector<std::string> &arguments, const RunOptions &options,
-                    const std::string &output, const std::vector<std::string> &prefix = {}) {
+                    const std::string &output, const std::vector<std::string> &prefix = {},
+                    const std::string &command = TOVIK_BINARY) {
     std::vector<std::string> argv = prefix;
     argv.push_back("env");
     for (const std::string &name : options.unset_env) {
@@ -257,7 +259,7 @@ pid_t start_command(const std::vector<std::string> &arguments, const RunOptions 
     for (const auto &[name, value] : options.set_env) {
         argv.push_back(name + "=" + value);
     }
-    argv.push_back(TOVIK_BINARY);
+    argv.push_back(command);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char *> pointers_to_argv = pointers(argv);
     posix_spawn_file_actions_t actions;
@@ -452,9 +454,8 @@ TEST_F(ShellFaults, ALimitThatRunsOutIsNamedAsItself) {
     std::filesystem::permissions(
         root, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
         std::filesystem::perm_options::add);
-    std::string user = std::to_string(60000 + getpid() % 5000);
-    const std::vector<std::string> as_user{"setpriv", "--reuid=" + user, "--regid=" + user,
-                                           "--clear-groups"};
+    OtherUser user(root);
+    const std::vector<std::string> as_user = user.runner();
     const std::string no_process = LAUNCH_FAILED + "No further process can be started now.\n";
     const std::string no_descriptor =
         LAUNCH_FAILED + "Too many files are open to open another one.\n";
@@ -463,10 +464,11 @@ TEST_F(ShellFaults, ALimitThatRunsOutIsNamedAsItself) {
         std::string limit;
         std::vector<std::string> arguments;
         std::string out; // empty: the document opens
+        std::string command = TOVIK_BINARY;
     };
     std::vector<Case> cases = {
-        {as_user, "--nproc=1", {"doc.txt"}, no_process},
-        {as_user, "--nproc=1", {windows_form(script)}, no_process},
+        {as_user, "--nproc=1", {"doc.txt"}, no_process, user.tovik()},
+        {as_user, "--nproc=1", {windows_form(script)}, no_process, user.tovik()},
         {{}, "--nofile=64", {"doc.txt"}, ""},
     };
     // The command's report pipe, the opener's start, then the desktop's
@@ -483,7 +485,7 @@ TEST_F(ShellFaults, ALimitThatRunsOutIsNamedAsItself) {
         std::vector<std::string> prefix = c.prefix;
         prefix.insert(prefix.end(), {"prlimit", c.limit, "--"});
         int status = 0;
-        waitpid(start_command(c.arguments, options, output, prefix), &status, 0);
+        waitpid(start_command(c.arguments, options, output, prefix, c.command), &status, 0);
         std::string name = c.limit + " " + c.arguments.front();
         EXPECT_EQ(read_file(output), c.out) << name;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (c.out.empty() ? 0 : 1))

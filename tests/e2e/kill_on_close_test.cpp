@@ -5,6 +5,7 @@
 // have its job's watcher launches nothing.
 #include "tests/e2e/desktop.h"
 #include "tests/e2e/direct_run.h"
+#include "tests/e2e/other_user.h"
 
 #include <gtest/gtest.h>
 
@@ -133,10 +134,11 @@ class KillOnClose : public ::testing::Test {
 
     // `runs` waiting commands with `arguments`, each killed after a delay
     // drawn from the first `spread_us` microseconds after its start, with
-    // the environment plus `extra`; `runner` comes before the command.
+    // the environment plus `extra`; `runner` comes before `tovik`.
     KillFigures kill_runs(const std::string &name, const std::vector<std::string> &arguments,
                           int runs, int spread_us, const std::vector<std::string> &extra = {},
-                          const std::vector<std::string> &runner = {}) {
+                          const std::vector<std::string> &runner = {},
+                          const std::string &tovik = TOVIK_BINARY) {
         std::string directory = root + "/" + name;
         std::filesystem::create_directory(directory);
         chmod(directory.c_str(), 0777);
@@ -147,7 +149,7 @@ class KillOnClose : public ::testing::Test {
         for (int run = 0; run < runs; ++run) {
             std::string report = directory + "/report-" + std::to_string(run);
             std::vector<std::string> argv = runner;
-            argv.push_back(TOVIK_BINARY);
+            argv.push_back(tovik);
             argv.insert(argv.end(), arguments.begin(), arguments.end());
             argv.push_back(marker);
             std::vector<std::string> environment{"PROBE_REPORT=" + report, "PROBE_SLEEP_MS=20000"};
@@ -206,9 +208,7 @@ TEST_F(KillOnClose, AKilledWaitingCommandLeavesNoChildBehind) {
     write_file(interpreted, "#!" + setuid_probe + "\n", 0755);
     // Run by a user without capabilities, the probe's exec grants one.
     std::string capability_probe = this->capability_probe();
-    const std::vector<std::string> as_other_user{"setpriv", "--reuid=" + std::to_string(OTHER_USER),
-                                                 "--regid=" + std::to_string(OTHER_USER),
-                                                 "--clear-groups"};
+    OtherUser user(root);
     // A program that drops the parent-death signal at its start.
     const std::vector<std::string> clears_signal{"PROBE_CLEAR_PARENT_DEATH=1"};
     struct Case {
@@ -216,6 +216,7 @@ TEST_F(KillOnClose, AKilledWaitingCommandLeavesNoChildBehind) {
         std::vector<std::string> arguments;
         std::vector<std::string> runner;
         std::vector<std::string> extra;
+        std::string command = TOVIK_BINARY;
     };
     std::vector<Case> cases{
         {"direct", {"/wait", "/b", PROBE}, {}, {}},
@@ -229,8 +230,9 @@ TEST_F(KillOnClose, AKilledWaitingCommandLeavesNoChildBehind) {
     if (!capability_probe.empty()) {
         cases.push_back({"direct-capability",
                          {"/wait", "/b", windows_form(capability_probe)},
-                         as_other_user,
-                         {}});
+                         user.runner(),
+                         {},
+                         user.tovik()});
     }
     constexpr int RUNS = 80;
     // The delays cover the time that a whole run takes on this build and
@@ -239,7 +241,7 @@ TEST_F(KillOnClose, AKilledWaitingCommandLeavesNoChildBehind) {
     std::vector<std::future<KillFigures>> figures;
     for (const Case &c : cases) {
         figures.push_back(std::async(std::launch::async, [&, c] {
-            return kill_runs(c.name, c.arguments, RUNS, SPREAD_US, c.extra, c.runner);
+            return kill_runs(c.name, c.arguments, RUNS, SPREAD_US, c.extra, c.runner, c.command);
         }));
     }
     // A document, whose handler the opener starts and waits for: named by
@@ -353,39 +355,40 @@ TEST_F(KillOnClose, ACommandWhoseWatcherIsKilledEndsItsChild) {
 // No room for the job's watcher, or for what the start of the child needs
 // once the watcher is there: the command launches nothing and says why.
 TEST_F(KillOnClose, WithoutRoomForTheWatcherNothingIsLaunched) {
-    std::string script = root + "/run-probe";
-    write_file(script, "#!/bin/sh\nexec " + std::string(PROBE_BINARY) + " \"$@\"\n", 0755);
+    // A user of its own, whose only process is the command: RLIMIT_NPROC
+    // does not hold back root.
+    OtherUser user(root);
+    auto script_in = [](const std::string &folder, const std::string &probe) {
+        std::string script = folder + "/run-probe";
+        write_file(script, "#!/bin/sh\nexec " + probe + " \"$@\"\n", 0755);
+        return windows_form(script);
+    };
+    const std::string script = script_in(root, PROBE_BINARY);
+    const std::string user_script = script_in(user.folder(), user.probe());
     const std::string no_process = LAUNCH_FAILED + "No further process can be started now.\n";
     const std::string no_descriptor =
         LAUNCH_FAILED + "Too many files are open to open another one.\n";
-    // A user of its own, whose only process is the command: RLIMIT_NPROC
-    // does not hold back root.
-    std::string user = std::to_string(60000 + getpid() % 5000);
-    std::vector<std::string> as_user{"setpriv", "--reuid=" + user, "--regid=" + user,
-                                     "--clear-groups"};
     auto with_limit = [](std::vector<std::string> prefix, const std::string &limit,
-                         std::vector<std::string> arguments) {
-        prefix.insert(prefix.end(), {"prlimit", limit, "--", TOVIK_BINARY});
-        prefix.insert(prefix.end(), arguments.begin(), arguments.end());
+                         const std::string &command, const std::string &target) {
+        prefix.insert(prefix.end(), {"prlimit", limit, "--", command, "/wait", "/b", target});
         return prefix;
     };
     struct Case {
         std::vector<std::string> argv;
         std::string out;
     };
-    const std::vector<std::string> direct{"/wait", "/b", PROBE};
-    const std::vector<std::string> shell{"/wait", "/b", windows_form(script)};
+    const std::string user_probe = windows_form(user.probe());
     const Case cases[] = {
-        {with_limit(as_user, "--nproc=1", direct), no_process},
-        {with_limit(as_user, "--nproc=1", shell), no_process},
+        {with_limit(user.runner(), "--nproc=1", user.tovik(), user_probe), no_process},
+        {with_limit(user.runner(), "--nproc=1", user.tovik(), user_script), no_process},
         // The job's pipe, then its channel to the watcher, the examined
         // image that is executed, then the child's own pipe and pidfd.
-        {with_limit({}, "--nofile=4", direct), no_descriptor},
-        {with_limit({}, "--nofile=5", direct), no_descriptor},
-        {with_limit({}, "--nofile=6", direct), no_descriptor},
-        {with_limit({}, "--nofile=7", direct), no_descriptor},
-        {with_limit({}, "--nofile=8", direct), no_descriptor},
-        {with_limit({}, "--nofile=4", shell), no_descriptor},
+        {with_limit({}, "--nofile=4", TOVIK_BINARY, PROBE), no_descriptor},
+        {with_limit({}, "--nofile=5", TOVIK_BINARY, PROBE), no_descriptor},
+        {with_limit({}, "--nofile=6", TOVIK_BINARY, PROBE), no_descriptor},
+        {with_limit({}, "--nofile=7", TOVIK_BINARY, PROBE), no_descriptor},
+        {with_limit({}, "--nofile=8", TOVIK_BINARY, PROBE), no_descriptor},
+        {with_limit({}, "--nofile=4", TOVIK_BINARY, script), no_descriptor},
     };
     std::string report = root + "/report";
     std::string output = root + "/output";

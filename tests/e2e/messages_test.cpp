@@ -3,6 +3,7 @@
 #include "platform/posix/messages.h"
 #include "platform/posix/utf.h"
 #include "tests/e2e/desktop.h"
+#include "tests/e2e/other_user.h"
 #include "tests/support/message_texts.h"
 #include "tests/support/run.h"
 #include "tests/support/terminal.h"
@@ -183,6 +184,8 @@ TEST(Messages, AWorkingDirectoryThatCannotBeEnteredIsTheReasonOnEveryRoute) {
     options.unset_env.push_back("WAYLAND_DISPLAY");
     const std::string message_103 = utf8_of(table_text(LANGID_ENGLISH_US, 103)) + ": ";
     const std::string missing = windows_form(root + "/missing");
+    // Root enters every folder.
+    OtherUser user(root);
     const std::vector<std::vector<std::string>> targets = {
         {"true"}, {"/unix", "/usr/bin/true"}, {"notes.txt"}, {"https://example.invalid/x"}, {},
     };
@@ -191,8 +194,8 @@ TEST(Messages, AWorkingDirectoryThatCannotBeEnteredIsTheReasonOnEveryRoute) {
         auto run_in = [&](const std::string &directory, bool as_other_user) {
             std::vector<std::string> argv{TOVIK_BINARY, "/d", directory};
             if (as_other_user && geteuid() == 0) {
-                argv.insert(argv.begin(),
-                            {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+                argv = user.runner();
+                argv.insert(argv.end(), {user.tovik(), "/d", directory});
             }
             argv.insert(argv.end(), target.begin(), target.end());
             return run_command(argv, options);

@@ -1,6 +1,7 @@
 // The program search on real runs: a program named without its folder or
 // suffix is found along the current directory, PATH and PATHEXT, and
 // started directly.
+#include "tests/e2e/other_user.h"
 #include "tests/support/run.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,8 @@ TEST_F(Search, TheSuffixListDecides) {
 
 // A folder that may be searched but not listed still yields the program it
 // holds, unless only a suffix piece without a dot names it: that one needs
-// the listing. Root reads every folder, so the command runs as nobody then.
+// the listing. Root reads every folder, so the command runs as another user
+// then.
 TEST_F(Search, AFolderThatCannotBeListedYieldsItsProgram) {
     fs::copy_file(PROBE_BINARY, root + "/bin/toolexe");
     fs::copy_file(PROBE_BINARY, root + "/other/toolexe");
@@ -92,8 +94,10 @@ TEST_F(Search, AFolderThatCannotBeListedYieldsItsProgram) {
                     fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
     options.set_env["PATH"] = root + "/bin:" + root + "/other";
     std::vector<std::string> command{TOVIK_BINARY};
+    OtherUser user(root);
     if (geteuid() == 0) {
-        command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", TOVIK_BINARY};
+        command = user.runner();
+        command.push_back(user.tovik());
     }
     // PATHEXT -> the program started
     const std::pair<const char *, std::string> cases[] = {

@@ -98,6 +98,15 @@ TEST_F(ShellRoute, AScriptStartsDirectlyWithItsParameters) {
     EXPECT_EQ(handler_arguments(), (std::vector<std::string>{"script", "a", "b c", "-v", "\"q\""}));
 }
 
+// No interpreter reads batch files here: one named so is a script like any
+// other, and what the interpreter would read as commands reaches it as data.
+TEST_F(ShellRoute, AScriptNamedAsABatchFileTakesEveryArgumentAsGiven) {
+    write_script(root + "/run.bat", "batch");
+    RunResult result = run_tovik({"run.bat", "a&b", "%PATH%", "x|y"}, options);
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_EQ(handler_arguments(), (std::vector<std::string>{"batch", "a&b", "%PATH%", "x|y"}));
+}
+
 TEST_F(ShellRoute, TheCommandInterpreterIsTheUserShell) {
     write_script(root + "/fake-shell", "shell");
     options.set_env["SHELL"] = root + "/fake-shell";

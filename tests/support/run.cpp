@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -153,9 +154,21 @@ RunResult run_tovik(const std::vector<std::string> &arguments, const RunOptions 
     return run_command(argv, options);
 }
 
+bool others_may_reach(const std::string &path) {
+    for (std::filesystem::path folder = std::filesystem::absolute(path);
+         folder != folder.root_path(); folder = folder.parent_path()) {
+        struct stat status {};
+        if (stat(folder.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string make_temp_dir() {
     const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/tovik-test-XXXXXX";
+    bool usable = base != nullptr && base[0] != 0 && others_may_reach(base);
+    std::string pattern = std::string(usable ? base : "/tmp") + "/tovik-test-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }

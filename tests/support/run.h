@@ -31,8 +31,14 @@ RunResult run_command(const std::vector<std::string> &argv, const RunOptions &op
 // Runs the built tovik with `arguments`.
 RunResult run_tovik(const std::vector<std::string> &arguments, const RunOptions &options = {});
 
-// A new empty directory below the system's temporary directory.
+// A new empty directory below the system's temporary directory: TMPDIR
+// when every user may pass through each folder on its way, else /tmp, as
+// some runs hand their files to another user.
 std::string make_temp_dir();
+
+// Whether every user may pass through each folder on the way to `path`,
+// `path` included.
+bool others_may_reach(const std::string &path);
 
 void write_file(const std::string &path, const std::string &content, unsigned mode = 0644);
 std::string read_file(const std::string &path);

@@ -1,4 +1,5 @@
-// The message table lookup and the system texts.
+// The message table lookup, the system texts and the layer's own
+// out-of-memory exit.
 #include "messages/messages.h"
 #include "platform/posix/messages.h"
 #include "tests/support/message_texts.h"
@@ -6,10 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -391,6 +397,43 @@ TEST(FormatMessage, CallersBufferMustHoldTheText) {
                              size + 1, nullptr),
               size);
     EXPECT_EQ(std::u16string(buffer), text);
+}
+
+// The layer's own out-of-memory exit, at the entry before the command
+// runs, says what the command's fatal exit would, in the user's language.
+using LayerExitDeathTest = LocaleTest;
+
+void redirect_stdout(const std::string &path) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+}
+
+TEST_F(LayerExitDeathTest, OutOfMemoryWritesTheCommandsMessage) {
+    std::string root = make_temp_dir();
+    std::string layer = root + "/layer";
+    std::string command = root + "/command";
+    for (const char *locale : {"C", "de_DE.UTF-8", "ja_JP.UTF-8", "fr_FR.ISO-8859-1"}) {
+        use_locale(locale, nullptr, nullptr, nullptr);
+        EXPECT_EXIT(
+            {
+                redirect_stdout(layer);
+                exit_for_lack_of_memory();
+            },
+            testing::ExitedWithCode(1), "^$");
+        EXPECT_EXIT(
+            {
+                redirect_stdout(command);
+                fatal_string_error(ERROR_OUTOFMEMORY, u"");
+            },
+            testing::ExitedWithCode(1), "^$");
+        EXPECT_EQ(read_file(layer), read_file(command)) << locale;
+        if (std::string_view(locale) == "C") {
+            EXPECT_EQ(read_file(layer),
+                      LAUNCH_FAILED + "There is not enough memory to finish this operation.\n");
+        }
+    }
+    std::filesystem::remove_all(root);
 }
 
 } // namespace
