@@ -22,9 +22,3 @@ DWORD write_all(int fd, const void *bytes, std::size_t size);
 // stands between a message and the terminal. The Windows error of a
 // failure, or ERROR_SUCCESS.
 DWORD write_in_locale_codeset(int fd, WideView text);
-
-// The code page of the locale's codeset, from the first non-empty of
-// LC_ALL, LC_CTYPE and LANG: UTF-8 (65001), ISO 8859-1 (28591), ISO 8859-15
-// (28605) or ASCII (20127), which stands for every other codeset, for a
-// locale that names none and for the C locale.
-UINT locale_code_page();

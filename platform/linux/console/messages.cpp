@@ -253,11 +253,6 @@ DWORD FormatMessageW(DWORD flags, LPCVOID, DWORD message_id, DWORD language_id, 
     return deliver(flags, text, first_argument(flags, arguments), buffer, size);
 }
 
-HLOCAL LocalFree(HLOCAL memory) {
-    std::free(memory);
-    return nullptr;
-}
-
 // The layer's own failures before the command runs.
 
 // The system text of ERROR_OUTOFMEMORY holds no insert.

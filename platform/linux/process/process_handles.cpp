@@ -1,5 +1,5 @@
 // Linux backend, processes: process and thread handles, waiting for a
-// process and its exit code, and CloseHandle for every kind of handle.
+// process and its exit code.
 #include "platform/linux/process/processes.h"
 #include "platform/linux/runtime/errors.h"
 #include "platform/linux/runtime/runtime.h"
@@ -209,20 +209,6 @@ BOOL TerminateProcess(HANDLE handle, UINT /*exit_code*/) {
     if (result != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
-    }
-    return TRUE;
-}
-
-// CloseHandle for every kind of handle.
-
-BOOL CloseHandle(HANDLE object) {
-    PosixHandle *handle = posix_handle(object);
-    if (handle == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (handle->close != nullptr) {
-        handle->close(handle);
     }
     return TRUE;
 }

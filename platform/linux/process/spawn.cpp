@@ -5,6 +5,7 @@
 #include "platform/linux/files/paths.h"
 #include "platform/linux/process/processes.h"
 #include "platform/linux/runtime/errors.h"
+#include "platform/linux/runtime/memory.h"
 #include "platform/linux/text/utf.h"
 
 #include <fcntl.h>

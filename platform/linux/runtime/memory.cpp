@@ -1,12 +1,33 @@
-// Linux backend, memory: the process heap, and reading memory through the
-// kernel without faulting (IsBadStringPtrW).
+// Linux backend, memory: the process and local heaps, the blocks of long
+// texts, and reading memory through the kernel without faulting
+// (IsBadStringPtrW).
+#include "platform/linux/runtime/memory.h"
 #include "platform/linux/runtime/windows_extras.h"
-#include "platform/linux/text/utf.h"
 
+#include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdlib>
+
+// Each huge page that the block fills at least an eighth of takes one:
+// a small page's fault costs about 2 us on a virtual machine, a huge
+// page's, zeroing included, about 70 us, so that a huge page pays from some
+// 40 small pages on. The part after the last of them keeps small pages.
+// Without the transparent huge pages the advice is refused and the block
+// is as malloc would give it.
+void *long_text_block(std::size_t bytes) {
+    constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+    std::size_t huge = (bytes + HUGE_PAGE / 8 * 7) / HUGE_PAGE * HUGE_PAGE;
+    if (huge == 0) {
+        return std::malloc(bytes);
+    }
+    void *block = std::aligned_alloc(HUGE_PAGE, (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
+    if (block != nullptr) {
+        madvise(block, huge, MADV_HUGEPAGE);
+    }
+    return block;
+}
 
 // The process heap, which is the C heap.
 
@@ -33,6 +54,13 @@ LPVOID HeapReAlloc(HANDLE, DWORD, LPVOID memory, SIZE_T bytes) {
 BOOL HeapFree(HANDLE, DWORD, LPVOID memory) {
     std::free(memory);
     return TRUE;
+}
+
+// The local heap is the C heap too: FormatMessageW allocates its texts
+// there.
+HLOCAL LocalFree(HLOCAL memory) {
+    std::free(memory);
+    return nullptr;
 }
 
 // IsBadStringPtrW, reading memory through the kernel without faulting.

@@ -1,5 +1,6 @@
 // Linux backend, runtime state: the thread's last error, the end of the
-// process, the tick count and ids, loaded modules and COM.
+// process, the tick count and ids, loaded modules, COM, and CloseHandle for
+// every kind of handle.
 #include "platform/linux/runtime/runtime.h"
 
 #include "platform/linux/files/paths.h"
@@ -190,4 +191,18 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name) {
         return nullptr;
     }
     return reinterpret_cast<FARPROC>(symbol);
+}
+
+// CloseHandle for every kind of handle.
+
+BOOL CloseHandle(HANDLE object) {
+    PosixHandle *handle = posix_handle(object);
+    if (handle == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (handle->close != nullptr) {
+        handle->close(handle);
+    }
+    return TRUE;
 }

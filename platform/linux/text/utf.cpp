@@ -1,7 +1,6 @@
 // Linux backend: the byte and UTF-16 conversions of utf.h.
 #include "platform/linux/text/utf.h"
-
-#include <sys/mman.h>
+#include "platform/linux/runtime/memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -190,25 +189,6 @@ std::string bytes_from_utf16(WideView text) {
     std::string out(write_bytes(text, nullptr), 0);
     write_bytes(text, out.data());
     return out;
-}
-
-// Each huge page that the block fills at least an eighth of takes one:
-// a small page's fault costs about 2 us on a virtual machine, a huge
-// page's, zeroing included, about 70 us, so that a huge page pays from some
-// 40 small pages on. The part after the last of them keeps small pages.
-// Without the transparent huge pages the advice is refused and the block
-// is as malloc would give it.
-void *long_text_block(std::size_t bytes) {
-    constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
-    std::size_t huge = (bytes + HUGE_PAGE / 8 * 7) / HUGE_PAGE * HUGE_PAGE;
-    if (huge == 0) {
-        return std::malloc(bytes);
-    }
-    void *block = std::aligned_alloc(HUGE_PAGE, (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE);
-    if (block != nullptr) {
-        madvise(block, huge, MADV_HUGEPAGE);
-    }
-    return block;
 }
 
 // The entries first, then the texts: no text takes more units than it has

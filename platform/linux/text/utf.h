@@ -1,6 +1,5 @@
 // Linux backend, text: lossless conversion between Unix bytes and UTF-16,
-// the blocks that long texts take, and handing a text to the caller's
-// buffer.
+// and handing a text to the caller's buffer.
 #pragma once
 
 #include "platform/linux/runtime/windows_extras.h"
@@ -51,11 +50,6 @@ std::string bytes_from_utf16(WideView text);
 // The same without allocating: writes the bytes at `out` unless it is null,
 // and returns their count.
 std::size_t write_bytes(WideView text, char *out);
-
-// A block for texts that may be long, which std::free frees; null when
-// memory runs out. A long one is backed by huge pages where the system has
-// them, so that writing it costs a few page faults rather than one a page.
-void *long_text_block(std::size_t bytes);
 
 // The converted forms of the `count` NUL-terminated `texts`, each with its
 // NUL and right after the one before, and a null entry after them, in one
