@@ -1,5 +1,5 @@
-# The message table's check on Windows: every build of the executable is
-# inspected.
+# The Windows executable's inspection: every build of it is checked for its
+# format, its imports and the messages in its resources.
 if(WIN32)
     add_custom_command(
         TARGET tovik POST_BUILD

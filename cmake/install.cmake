@@ -1,19 +1,7 @@
-# Installation, and the Windows zip. The Debian package is built from
+# Installation: the command, its opener, the man page, the completion, the
+# copyright file and the changelog. The Debian package is built from
 # debian/, which holds the version and the package's texts.
 include(GNUInstallDirs)
-# The notices of every library linked into each binary, from one source.
-set(TOVIK_NOTICES ${CMAKE_SOURCE_DIR}/doc/notices)
-set(TOVIK_NOTICES_WRITER ${CMAKE_SOURCE_DIR}/cmake/notices.py)
-# The linker's map of each shipped binary: what tests/notices_check.py
-# holds the notices to.
-set(TOVIK_SHIPPED_BINARIES tovik)
-if(NOT WIN32)
-    list(APPEND TOVIK_SHIPPED_BINARIES tovik-open)
-endif()
-foreach(binary ${TOVIK_SHIPPED_BINARIES})
-    target_link_options(${binary} PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/${binary}.map)
-endforeach()
-
 install(TARGETS tovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(NOT WIN32)
     # The opener of documents: the command finds it relative to itself.
@@ -32,9 +20,9 @@ if(NOT WIN32)
         add_custom_command(
             OUTPUT ${compressed}
             COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
-            COMMAND ${GZIP} -9n -c ${CMAKE_SOURCE_DIR}/doc/${source} > ${compressed}
-            DEPENDS ${CMAKE_SOURCE_DIR}/doc/${source}
-            COMMENT "Compressing doc/${source}"
+            COMMAND ${GZIP} -9n -c ${CMAKE_SOURCE_DIR}/docs/${source} > ${compressed}
+            DEPENDS ${CMAKE_SOURCE_DIR}/docs/${source}
+            COMMENT "Compressing docs/${source}"
             VERBATIM)
         list(APPEND TOVIK_COMPRESSED_DOCS ${compressed})
     endforeach()
@@ -61,33 +49,4 @@ if(NOT WIN32)
         install(FILES ${TOVIK_COPYRIGHT} ${CMAKE_BINARY_DIR}/doc/changelog.gz
                 DESTINATION ${CMAKE_INSTALL_DOCDIR})
     endif()
-endif()
-
-if(WIN32)
-    # The zip a Windows user downloads, made so that two builds give the
-    # same bytes: the command, what it is, its licence and the notices of
-    # every library linked into it.
-    set(TOVIK_ZIP_NOTICES ${CMAKE_BINARY_DIR}/NOTICES.txt)
-    add_custom_command(
-        OUTPUT ${TOVIK_ZIP_NOTICES}
-        COMMAND ${Python3_EXECUTABLE} ${TOVIK_NOTICES_WRITER} windows ${TOVIK_NOTICES}
-                ${TOVIK_ZIP_NOTICES} tovik.exe
-        DEPENDS ${TOVIK_NOTICES_WRITER} ${TOVIK_NOTICES}
-        COMMENT "Writing NOTICES.txt"
-        VERBATIM)
-    set(TOVIK_ZIP_README ${CMAKE_SOURCE_DIR}/doc/README.windows.txt)
-    set(TOVIK_ZIP_FOLDER tovik-${PROJECT_VERSION}-windows-x86_64)
-    set(TOVIK_ZIP ${CMAKE_BINARY_DIR}/${TOVIK_ZIP_FOLDER}.zip)
-    set(TOVIK_ZIP_MAKER ${CMAKE_SOURCE_DIR}/cmake/make_zip.py)
-    add_custom_command(
-        OUTPUT ${TOVIK_ZIP}
-        COMMAND ${Python3_EXECUTABLE} ${TOVIK_ZIP_MAKER} ${TOVIK_ZIP} ${CMAKE_SOURCE_DIR}
-                ${TOVIK_ZIP_FOLDER} tovik.exe=$<TARGET_FILE:tovik>
-                README.txt=${TOVIK_ZIP_README} LICENSE.txt=${CMAKE_SOURCE_DIR}/LICENSE
-                NOTICES.txt=${TOVIK_ZIP_NOTICES}
-        DEPENDS tovik ${TOVIK_ZIP_MAKER} ${TOVIK_ZIP_README} ${CMAKE_SOURCE_DIR}/LICENSE
-                ${TOVIK_ZIP_NOTICES}
-        COMMENT "Making ${TOVIK_ZIP_FOLDER}.zip"
-        VERBATIM)
-    add_custom_target(tovik_zip ALL DEPENDS ${TOVIK_ZIP})
 endif()

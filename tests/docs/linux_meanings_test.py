@@ -6,7 +6,7 @@ Each meaning is named by the words that must stand in both sections as a
 reader sees them: the README without its code marks, the man page without
 its macros, font changes and escapes.
 
-Usage: linux_meanings_test.py README.md doc/tovik.1
+Usage: linux_meanings_test.py README.md docs/tovik.1
 """
 import re
 import sys
