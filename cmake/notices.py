@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the notices of some of tovik's binaries from doc/notices.
+"""Writes the notices of some of tovik's binaries from docs/notices.
 
 Usage: notices.py debian|windows NOTICES OUTPUT BINARY...
 
@@ -71,7 +71,7 @@ def main():
             licences[fields["License"][0]] = paragraph
     out = [
         f"tovik: the notices of tovik and of every library linked into {' and '.join(binaries)}",
-        "(doc/notices in tovik's source), each with its licence.",
+        "(docs/notices in tovik's source), each with its licence.",
         "",
     ]
     used = []

@@ -202,7 +202,7 @@ bool matches(Pass &pass, const Rule &rule) {
     case NOT_OPTION:
         return argument[0] != '/';
     case BY_PREFIX:
-        return (argument[1] & ~0x20) == (rule.option[1] & ~0x20);
+        return ascii_lower(argument[1]) == rule.option[1];
     case BY_WORD:
         return is_option(argument, rule.option);
     case WITH_VALUE:

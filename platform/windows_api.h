@@ -4,9 +4,9 @@
 // On Windows it is the SDK itself. Elsewhere it declares, with the Windows
 // names and the x86-64 layouts, exactly the types, records, constants and
 // services that the core uses, and the types their signatures need;
-// platform/posix/ implements them. The names only that layer uses (the
+// platform/linux/ implements them. The names only that layer uses (the
 // errors it reports, the values it answers with) are its own, in
-// platform/posix/windows_extras.h.
+// platform/linux/runtime/windows_extras.h.
 #pragma once
 
 #if defined(_WIN32)
@@ -386,7 +386,7 @@ BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID memory);
 #endif
 
 // Beyond the Windows API: services of the command's own, implemented by
-// each build (platform/windows/, platform/posix/). C linkage, so that the
+// each build (platform/windows/, platform/linux/). C linkage, so that the
 // test double can wrap them like the others.
 extern "C" {
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks that doc/notices names every library linked into a binary.
+"""Checks that docs/notices names every library linked into a binary.
 
 Usage: notices_check.py NOTICES BINARY MAP [SHARED_OBJECT...]
 
@@ -54,8 +54,8 @@ def main():
     linked = linked_files(pathlib.Path(map_file).read_text()) | set(sys.argv[4:])
     missing = sorted(linked - named_files(pathlib.Path(source).read_text(), binary))
     if missing:
-        sys.exit(f"doc/notices names no library for these files of {binary}: {' '.join(missing)}")
-    print(f"doc/notices names the library of every file linked into {binary}")
+        sys.exit(f"docs/notices names no library for these files of {binary}: {' '.join(missing)}")
+    print(f"docs/notices names the library of every file linked into {binary}")
 
 
 if __name__ == "__main__":

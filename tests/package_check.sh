@@ -141,10 +141,10 @@ echo "the copyright file names the libraries linked into tovik and tovik-open"
 
 # The notices name the library of every file each binary was linked from.
 needed=$(readelf -d "$one/build/release/tovik-open" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
-python3 tests/notices_check.py doc/notices tovik "$one/build/release/tovik.map"
+python3 tests/notices_check.py docs/notices tovik "$one/build/release/tovik.map"
 # shellcheck disable=SC2086 # one argument a shared object
-python3 tests/notices_check.py doc/notices tovik-open "$one/build/release/tovik-open.map" $needed
-python3 tests/notices_check.py doc/notices tovik.exe "$one/build/windows/tovik.map"
+python3 tests/notices_check.py docs/notices tovik-open "$one/build/release/tovik-open.map" $needed
+python3 tests/notices_check.py docs/notices tovik.exe "$one/build/windows/tovik.map"
 
 # The zip: the command, its README, the licence's whole text and the
 # notices of the runtime it carries.

@@ -2,7 +2,7 @@
 // run can show it: the console title, the startup record, the attribute
 // list and the job limits.
 #include "launcher/launch.h"
-#include "platform/posix/windows_extras.h"
+#include "platform/linux/runtime/windows_extras.h"
 #include "tests/double/recording.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // What the message functions hand to the console services: no call for an
 // empty text, and one conversion and write per piece of a failure report.
 #include "messages/messages.h"
-#include "platform/posix/windows_extras.h"
+#include "platform/linux/runtime/windows_extras.h"
 #include "tests/double/recording.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The recording double's wrapped services.
 #include "tests/double/recording.h"
 
-#include "platform/posix/processes.h"
+#include "platform/linux/process/processes.h"
 #include "platform/wide_text.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // command would end.
 #pragma once
 
-#include "platform/posix/windows_extras.h"
+#include "platform/linux/runtime/windows_extras.h"
 #include "platform/windows_api.h"
 
 #include <array>

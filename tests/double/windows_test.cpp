@@ -7,7 +7,7 @@
 #include "launcher/launch.h"
 #include "launcher/parameters.h"
 #include "messages/messages.h"
-#include "platform/posix/windows_extras.h"
+#include "platform/linux/runtime/windows_extras.h"
 #include "tests/double/recording.h"
 #include "tests/support/run.h"
 

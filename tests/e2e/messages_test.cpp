@@ -1,7 +1,7 @@
 // What the built command prints for its user, in every language of the
 // message table, on a pipe and on a terminal.
-#include "platform/posix/messages.h"
-#include "platform/posix/utf.h"
+#include "platform/linux/console/messages.h"
+#include "platform/linux/text/utf.h"
 #include "tests/e2e/desktop.h"
 #include "tests/e2e/other_user.h"
 #include "tests/support/message_texts.h"

@@ -4,7 +4,7 @@
 //
 // The input is one Unix name (a NUL stands for '/', which no component
 // holds); read as UTF-16, two bytes a unit, it is also a typed name.
-#include "platform/posix/paths.h"
+#include "platform/linux/files/paths.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 // meet the usage text go on. Nothing between the pass and ExitProcess holds
 // a resource that the jump would skip.
 #include "launcher/options.h"
-#include "platform/posix/utf.h"
+#include "platform/linux/text/utf.h"
 
 #include <fcntl.h>
 #include <unistd.h>

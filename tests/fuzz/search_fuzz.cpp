@@ -4,7 +4,7 @@
 // The input is split at its first two NUL bytes: the Unix PATH, the target
 // (converted from bytes as the entry converts argv) and PATHEXT.
 #include "launcher/search.h"
-#include "platform/posix/utf.h"
+#include "platform/linux/text/utf.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 // prints.
 #pragma once
 
-#include "platform/posix/messages.h"
+#include "platform/linux/console/messages.h"
 
 #include <span>
 #include <string>

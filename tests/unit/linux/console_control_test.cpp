@@ -1,6 +1,6 @@
 // Ctrl+C on Linux: the ignore flag is SIG_IGN, which a child keeps across
 // its exec; a handler routine is a SIGINT handler, which an exec resets.
-#include "platform/posix/windows_extras.h"
+#include "platform/linux/runtime/windows_extras.h"
 
 #include <gtest/gtest.h>
 

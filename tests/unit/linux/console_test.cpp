@@ -1,7 +1,7 @@
 // Console output on Linux: the standard handles, terminals, pipes, files
 // and the UTF-8 conversion.
 #include "messages/messages.h"
-#include "platform/posix/windows_extras.h"
+#include "platform/linux/runtime/windows_extras.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch_tree.h"
 #include "tests/support/terminal.h"

@@ -1,4 +1,4 @@
-#include "platform/posix/windows_extras.h"
+#include "platform/linux/runtime/windows_extras.h"
 #include "platform/windows_api.h"
 #include "tests/support/scratch_tree.h"
 

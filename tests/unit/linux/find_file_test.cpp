@@ -1,4 +1,4 @@
-#include "platform/posix/paths.h"
+#include "platform/linux/files/paths.h"
 #include "tests/support/scratch_tree.h"
 
 #include <gtest/gtest.h>

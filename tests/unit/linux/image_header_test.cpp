@@ -1,5 +1,5 @@
 // The machine in an image's header on Linux: that of its ELF header.
-#include "platform/posix/utf.h"
+#include "platform/linux/text/utf.h"
 #include "platform/windows_api.h"
 #include "tests/support/run.h"
 

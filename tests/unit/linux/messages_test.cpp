@@ -1,7 +1,7 @@
 // The message table lookup, the system texts and the layer's own
 // out-of-memory exit.
 #include "messages/messages.h"
-#include "platform/posix/messages.h"
+#include "platform/linux/console/messages.h"
 #include "tests/support/message_texts.h"
 #include "tests/support/run.h"
 

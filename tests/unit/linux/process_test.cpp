@@ -1,7 +1,7 @@
 // The Linux backend's processes, attribute lists, jobs and waits, called
 // directly.
-#include "platform/posix/processes.h"
-#include "platform/posix/utf.h"
+#include "platform/linux/process/processes.h"
+#include "platform/linux/text/utf.h"
 #include "tests/support/run.h"
 
 #include <gtest/gtest.h>

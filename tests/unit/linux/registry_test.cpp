@@ -1,6 +1,6 @@
 // What the shell's registered applications mean on Linux: no name is
 // registered; the Windows folder holds the system folder.
-#include "platform/posix/windows_extras.h"
+#include "platform/linux/runtime/windows_extras.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "platform/posix/shell.h"
+#include "platform/linux/shell/shell.h"
 
-#include "platform/posix/paths.h"
-#include "platform/posix/utf.h"
+#include "platform/linux/files/paths.h"
+#include "platform/linux/text/utf.h"
 #include "platform/windows_api.h"
 #include "tests/support/run.h"
 

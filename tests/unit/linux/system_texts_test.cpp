@@ -1,7 +1,7 @@
 // The system texts of the generated table: every error the Linux layer can
 // report has one in every language, in the language of its message 103.
-#include "platform/posix/errors.h"
-#include "platform/posix/messages.h"
+#include "platform/linux/console/messages.h"
+#include "platform/linux/runtime/errors.h"
 #include "platform/shell_errors.h"
 #include "tests/support/message_texts.h"
 #include "tests/support/run.h"

@@ -1,5 +1,5 @@
 // The Linux services behind the trace facility: modules, heap, clock, ids.
-#include "platform/posix/windows_extras.h"
+#include "platform/linux/runtime/windows_extras.h"
 #include "platform/windows_api.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/posix/utf.h"
+#include "platform/linux/text/utf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""The README's "On Linux" section and the man page's ON LINUX section give
+the same meanings.
+
+Each meaning is named by the words that must stand in both sections as a
+reader sees them: the README without its code marks, the man page without
+its macros, font changes and escapes.
+
+Usage: linux_meanings_test.py README.md docs/tovik.1
+"""
+import re
+import sys
+
+MEANINGS = {
+    "drive Z: is the Unix root": ["Z:\\home\\user", "/home/user"],
+    "an empty PATH entry is the current folder": ["empty entry of PATH", "current folder"],
+    "absolute names": ["/unix /usr/bin/env", "'Z:\\usr\\bin\\env'", "tovik /initrd.img", "option /i"],
+    "the current folder first": ["NoDefaultCurrentDirectoryInExePath", "tovik ls", "./ls"],
+    "the default PATHEXT": [".bat;.com;.cmd;.exe;", "empty last piece"],
+    "a set but empty PATHEXT": ["PATHEXT= (set but empty) reads as unset"],
+    "every file name": ["U+F000", "U+F07F"],
+    "control characters in messages": ["control characters of a name", "escaped"],
+    "links": ["/unix /bin/sh", "Linked folders are resolved"],
+    "programs": ["ELF", "Windows rules", "access denied"],
+    "sessions": ["session and process group", "nice values", "standard input, output and error"],
+    "the input of a child nobody waits for": ["/dev/null", "/wait /b"],
+    "URLs and their schemes": ["https://", "mailto:", "magnet:?", "one letter is a drive", "file:"],
+    "the desktop's associations": ["GIO", "/ProgIDOpen"],
+    "the opener": ["tovik-open", "../libexec/tovik/", "never on PATH", "1157", "1156"],
+    "a handler set but unable to start": ["error 192", "mimeapps.list names an installed entry"],
+    "the shell for cmd.exe": ["$SHELL", "/bin/sh", "cmd.exe", "terminal window", "WAYLAND_DISPLAY",
+                              "x-terminal-emulator", "XDG_CURRENT_DESKTOP"],
+    "signals": ["128 + N", "SIGINT", "SIGQUIT"],
+    "the message language": ["LANGUAGE", "colon-separated", "C or POSIX", "LC_ALL", "LC_MESSAGES",
+                             "nn_NO", "Norwegian Bokmål"],
+    "the output codeset": ["LC_CTYPE", "UTF-8", "ISO-8859-1", "ISO-8859-15", "ASCII",
+                           "? for a character", "files and pipes alike"],
+}
+
+# The escapes the man page uses, as a reader sees them.
+ROFF_ESCAPES = {"e": "\\", "-": "-", "&": "", " ": " ", "(aq": "'", "(dq": '"', "(oa": "å"}
+ROFF_ESCAPE = re.compile(r"\\(\(..|f.|.)")
+# Macros whose arguments alternate fonts and join without a space.
+ALTERNATING = {"BR", "RB", "IR", "RI", "BI", "IB"}
+
+
+def between(text, start, end):
+    begin = text.index(start) + len(start)
+    stop = text.find(end, begin)
+    return text[begin:] if stop < 0 else text[begin:stop]
+
+
+def unescape(line):
+    def plain(match):
+        escape = match.group(1)
+        if escape.startswith("f"):
+            return ""
+        if escape not in ROFF_ESCAPES:
+            sys.exit(f"the man page has an escape this test does not know: \\{escape}")
+        return ROFF_ESCAPES[escape]
+
+    return ROFF_ESCAPE.sub(plain, line)
+
+
+def roff_text(source):
+    """The words of roff `source`, one paragraph per macro that is not a font."""
+    words = []
+    for line in source.splitlines():
+        if not line.startswith("."):
+            words.append(unescape(line))
+            continue
+        macro, _, rest = line[1:].partition(" ")
+        arguments = [a[1:-1] if a.startswith('"') else a for a in re.findall(r'"[^"]*"|\S+', rest)]
+        if macro in ALTERNATING:
+            words.append(unescape("".join(arguments)))
+        elif macro in ("B", "I"):
+            words.append(unescape(" ".join(arguments)))
+        else:
+            words.append("\n")
+    return " ".join(words)
+
+
+def markdown_text(source):
+    return source.replace("`", "")
+
+
+def missing(text, words):
+    flat = " ".join(text.split())
+    return [word for word in words if word not in flat]
+
+
+def main():
+    readme_path, manual_path = sys.argv[1:3]
+    with open(readme_path, encoding="utf-8") as readme, open(manual_path, encoding="utf-8") as manual:
+        sections = {
+            "the README": markdown_text(between(readme.read(), "\n## On Linux\n", "\n## ")),
+            "the man page": roff_text(between(manual.read(), "\n.SH ON LINUX\n", "\n.SH ")),
+        }
+    failures = [
+        f"{where} lacks {meaning!r}: {', '.join(repr(word) for word in lacking)}"
+        for meaning, words in MEANINGS.items()
+        for where, text in sections.items()
+        if (lacking := missing(text, words))
+    ]
+    if failures:
+        sys.exit("\n".join(failures))
+    print(f"the README and the man page give all {len(MEANINGS)} Linux meanings")
+
+
+if __name__ == "__main__":
+    main()
