@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -261,20 +259,8 @@ pid_t start_command(const std::vector<std::string> &arguments, const RunOptions 
     }
     argv.push_back(command);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char *> pointers_to_argv = pointers(argv);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    pid_t pid = 0;
-    EXPECT_EQ(
-        posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, pointers_to_argv.data(), environ),
-        0);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_t pid = start_in_background(argv, environ, output, options.cwd);
+    EXPECT_NE(pid, 0);
     return pid;
 }
 

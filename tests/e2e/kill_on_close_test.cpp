@@ -12,7 +12,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -56,11 +55,6 @@ std::vector<long> marked_processes(const std::string &marker) {
 // them.
 pid_t start(const std::vector<std::string> &argv, const std::vector<std::string> &extra,
             const std::string &output = "/dev/null") {
-    std::vector<char *> arguments;
-    for (const std::string &argument : argv) {
-        arguments.push_back(const_cast<char *>(argument.c_str()));
-    }
-    arguments.push_back(nullptr);
     std::vector<char *> environment;
     for (char **variable = environ; *variable != nullptr; ++variable) {
         environment.push_back(*variable);
@@ -69,18 +63,8 @@ pid_t start(const std::vector<std::string> &argv, const std::vector<std::string>
         environment.push_back(const_cast<char *>(variable.c_str()));
     }
     environment.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, arguments.data(),
-                           environment.data()),
-              0);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_t pid = start_in_background(argv, environment.data(), output);
+    EXPECT_NE(pid, 0);
     return pid;
 }
 

@@ -76,6 +76,26 @@ std::vector<char *> pointers(std::vector<std::string> &strings) {
     return result;
 }
 
+pid_t start_in_background(std::vector<std::string> argv, char *const *environment,
+                          const std::string &output, const std::string &cwd) {
+    std::vector<char *> arguments = pointers(argv);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!cwd.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    }
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = 0;
+    int error =
+        posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, arguments.data(), environment);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : 0;
+}
+
 RunResult run_command(const std::vector<std::string> &argv, const RunOptions &options) {
     std::vector<std::string> arguments = argv;
     std::vector<std::string> environment = build_environment(options);

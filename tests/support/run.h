@@ -1,6 +1,8 @@
 // Running the built command and the probe, for end-to-end tests.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +26,13 @@ struct RunOptions {
 // The null-terminated vector of `strings` that exec and spawn take; it
 // points into `strings`.
 std::vector<char *> pointers(std::vector<std::string> &strings);
+
+// Starts `argv` (argv[0] looked up on PATH) with `environment`, in `cwd`
+// unless it is empty, its standard input and error on /dev/null, its output
+// to `output`, and no descriptor beyond the standard ones: the limits of a
+// run count them. 0 when it cannot start.
+pid_t start_in_background(std::vector<std::string> argv, char *const *environment,
+                          const std::string &output, const std::string &cwd = {});
 
 // Runs `argv` (argv[0] is looked up on PATH when it holds no slash).
 RunResult run_command(const std::vector<std::string> &argv, const RunOptions &options = {});
