@@ -526,6 +526,24 @@ TEST_F(ShellFaults, AnOpenerThatNeverReportsIsEndedAfterTheBound) {
     close(listener);
 }
 
+// A late opener's own children are ended with it: stopped, then killed,
+// whichever of its tasks started them.
+TEST_F(ShellFaults, ALateOpenersChildrenAreEndedWithIt) {
+    namespace fs = std::filesystem;
+    std::string alone = root + "/alone";
+    fs::create_directory(alone);
+    fs::copy_file(TOVIK_BINARY, alone + "/tovik");
+    write_file(alone + "/tovik-open", "#!/bin/sh\nsleep 301 & sleep 302 & sleep 303\n", 0755);
+    options.timeout_ms = 30000;
+    RunResult result = run_command({alone + "/tovik", "doc.txt"}, options);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, LAUNCH_FAILED + "The application did not take the request to open " +
+                              windows_form(root + "/doc.txt") + ".\n");
+    for (const char *child : {"301", "302", "303"}) {
+        EXPECT_FALSE(process_running_with(std::string("sleep\0", 6) + child)) << child;
+    }
+}
+
 // The desktop's library logs on standard error, never on the command's
 // standard output.
 TEST_F(ShellFaults, TheDesktopLibraryLogsOnStandardError) {

@@ -16,7 +16,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -135,6 +134,34 @@ Report read_report(int report, DWORD &number) {
     return outcome;
 }
 
+// Adds the pids listed in the file `path` (a task's children, blank
+// separated) to `children`. Read by hand: a stream would bring the
+// runtime's locale machinery into the command, whose start relocates it.
+void read_children(const std::string &path, std::vector<pid_t> &children) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    std::string list;
+    char block[512];
+    for (ssize_t count = 0; (count = read(fd, block, sizeof block)) > 0;) {
+        list.append(block, static_cast<std::size_t>(count));
+    }
+    close(fd);
+    pid_t child = 0;
+    for (char c : list) {
+        if (c >= '0' && c <= '9') {
+            child = child * 10 + (c - '0');
+        } else if (child != 0) {
+            children.push_back(child);
+            child = 0;
+        }
+    }
+    if (child != 0) {
+        children.push_back(child);
+    }
+}
+
 // The processes below `pid`, each stopped before its own are read, so that
 // none can start another in between; they are added to `found`.
 void stop_descendants(pid_t pid, std::vector<pid_t> &found) {
@@ -148,10 +175,7 @@ void stop_descendants(pid_t pid, std::vector<pid_t> &found) {
         if (task->d_name[0] == '.') {
             continue;
         }
-        std::ifstream list(tasks + "/" + task->d_name + "/children");
-        for (pid_t child = 0; list >> child;) {
-            children.push_back(child);
-        }
+        read_children(tasks + "/" + task->d_name + "/children", children);
     }
     closedir(directory);
     for (pid_t child : children) {
