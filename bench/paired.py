@@ -20,7 +20,12 @@ median, the paired ratio (tovik / peer) and the unit.
                                      OURS and PEER each given SIZE bytes
                                      of arguments, 8 or more, timed here in
                                      ROUNDS rounds of RUNS runs (the command
-                                     line is too long for hyperfine)
+                                     line is too long for hyperfine), and
+                                     per KiB what they add to each command
+                                     run without them
+  paired.py spread LABEL ROWS        the largest cost per KiB of the
+                                     argument rows in ROWS against the
+                                     smallest, for tovik and the floor
   paired.py table ROWS               the rows as one Markdown table
 """
 import json
@@ -89,23 +94,51 @@ def long_arguments(size):
 
 
 def arguments_row(label, rounds, runs, size, ours_line, peer_line):
+    # Each command also runs without the arguments in the same rounds: the
+    # difference, per KiB, is what the arguments cost, which is the same at
+    # every size when that cost is linear.
     arguments = long_arguments(size)
-    ours = [os.fsencode(word) for word in shlex.split(ours_line)] + arguments
-    peer = [os.fsencode(word) for word in shlex.split(peer_line)] + arguments
-    mine_all, theirs_all, ratios = [], [], []
+    ours_base = [os.fsencode(word) for word in shlex.split(ours_line)]
+    peer_base = [os.fsencode(word) for word in shlex.split(peer_line)]
+    ours, peer = ours_base + arguments, peer_base + arguments
+    commands = [ours, peer, ours_base, peer_base]
+    every = {id(command): [] for command in commands}
+    ratios, per_ours, per_peer = [], [], []
     for round_number in range(rounds):
-        # The two take turns at going first, as in the hyperfine rounds.
-        order = [ours, peer] if round_number % 2 == 0 else [peer, ours]
-        times = {id(ours): [], id(peer): []}
+        # The commands take turns at going first, as in the hyperfine rounds.
+        turn = round_number % len(commands)
+        order = commands[turn:] + commands[:turn]
+        times = {id(command): [] for command in commands}
         for _ in range(runs):
             for command in order:
                 times[id(command)].append(spawn_seconds(command))
-        mine, theirs = times[id(ours)], times[id(peer)]
-        mine_all += mine
-        theirs_all += theirs
-        ratios.append(statistics.median(mine) / statistics.median(theirs))
-    row(label, statistics.median(mine_all) * 1e3, statistics.median(theirs_all) * 1e3,
+        medians = {key: statistics.median(spent) for key, spent in times.items()}
+        for key, spent in times.items():
+            every[key] += spent
+        ratios.append(medians[id(ours)] / medians[id(peer)])
+        per_ours.append((medians[id(ours)] - medians[id(ours_base)]) / size * 1024 * 1e6)
+        per_peer.append((medians[id(peer)] - medians[id(peer_base)]) / size * 1024 * 1e6)
+    row(label, statistics.median(every[id(ours)]) * 1e3, statistics.median(every[id(peer)]) * 1e3,
         statistics.median(ratios), "ms")
+    ours_median, peer_median = statistics.median(per_ours), statistics.median(per_peer)
+    row(f"{label}, per KiB of them", ours_median, peer_median, ours_median / peer_median,
+        "us/KiB")
+
+
+def spread_row(label, rows_file):
+    # The largest cost per KiB against the smallest, over the sizes: 1.00
+    # for a cost that is the same at every size.
+    ours, peer = [], []
+    with open(rows_file) as rows:
+        for line in rows:
+            fields = line.rstrip("\n").split("\t")
+            if fields[-1] == "us/KiB":
+                ours.append(float(fields[1]))
+                peer.append(float(fields[2]))
+    if not ours:
+        sys.exit(f"{rows_file}: no cost per KiB")
+    ours_spread, peer_spread = max(ours) / min(ours), max(peer) / min(peer)
+    row(label, ours_spread, peer_spread, ours_spread / peer_spread, "x")
 
 
 def peak_kib(command, report):
@@ -139,8 +172,10 @@ def show(value, unit):
         return f"{figure:.2f} ms"
     if unit == "KiB":
         return f"{figure / 1024:.2f} MiB"
-    if unit == "us/folder":
-        return f"{figure:.2f} us/folder"
+    if unit in ("us/folder", "us/KiB"):
+        return f"{figure:.2f} {unit}"
+    if unit == "x":
+        return f"{figure:.2f}"
     return f"{figure:.3f} {unit}"
 
 
@@ -165,6 +200,8 @@ def main(arguments):
     elif mode == "arguments" and len(arguments) == 7:
         arguments_row(arguments[1], int(arguments[2]), int(arguments[3]), int(arguments[4]),
                       arguments[5], arguments[6])
+    elif mode == "spread" and len(arguments) == 3:
+        spread_row(arguments[1], arguments[2])
     elif mode == "table" and len(arguments) == 2:
         table(arguments[1])
     else:
