@@ -526,8 +526,8 @@ TEST_F(ShellFaults, AnOpenerThatNeverReportsIsEndedAfterTheBound) {
     close(listener);
 }
 
-// A late opener's own children are ended with it: stopped, then killed,
-// whichever of its tasks started them.
+// A late opener's own children are ended with it, not left running behind
+// the failure.
 TEST_F(ShellFaults, ALateOpenersChildrenAreEndedWithIt) {
     namespace fs = std::filesystem;
     std::string alone = root + "/alone";
