@@ -4,8 +4,8 @@
 # 64 KiB up to near the system's limit on arguments (2 MiB with the usual
 # stack limit, the environment included), so that the cost per byte shows
 # (what the arguments add, per KiB, at each size, and how far those figures
-# spread);
-# and the peak memory of each with 1 MiB of arguments, with a static child.
+# spread); and the peak memory of each with 1 MiB of arguments, with a
+# static child.
 # The labels are Markdown: their backquotes are not command substitutions.
 # shellcheck disable=SC2016
 set -eu
