@@ -17,8 +17,10 @@ argument_comparisons() {
         compare_arguments "$((size / 1024)) KiB of arguments: \`tovik /b /unix /bin/true\` vs floor" \
             "$size" "$tovik /b /unix /bin/true" "$spawn_floor /bin/true"
     done
-    "$python" "$bench/paired.py" spread \
-        'cost per KiB of arguments, largest over smallest across the sizes' "$rows" >>"$rows"
+    # Read from the rows so far, then added to them.
+    spread=$("$python" "$bench/paired.py" spread \
+        'cost per KiB of arguments, largest over smallest across the sizes' "$rows")
+    printf '%s\n' "$spread" >>"$rows"
     peak_memory 'peak memory, 1024 KiB of arguments: `tovik /b /unix static_true` vs floor' \
         "$tovik /b /unix $static_true" "$spawn_floor $static_true" 1048576
 }
