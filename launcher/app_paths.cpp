@@ -20,13 +20,17 @@ constexpr const WCHAR *SHELL_SUFFIXES[] = {
 
 enum class Registration { absent, found, unknown };
 
+// Writes `name` then `suffix` at `end`, with the NUL.
+void append_name(WCHAR *end, WideView name, const WCHAR *suffix) {
+    std::char_traits<WCHAR>::copy(end, name.data(), name.size());
+    wide_append(end + name.size(), suffix);
+}
+
 // The default value of App Paths\<name><suffix> under `root`, read into
 // `program` as written: an environment variable in it stays unexpanded.
 Registration read_registration(HKEY root, WideView name, const WCHAR *suffix, WCHAR *program) {
     static WCHAR key[std::size(APP_PATHS) + TEXT_UNITS + std::size(EXE)];
-    WCHAR *end = wide_append(key, APP_PATHS);
-    std::char_traits<WCHAR>::copy(end, name.data(), name.size());
-    wide_append(end + name.size(), suffix);
+    append_name(wide_append(key, APP_PATHS), name, suffix);
     DWORD bytes = TEXT_UNITS * sizeof(WCHAR);
     LONG status =
         RegGetValueW(root, key, nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
@@ -68,9 +72,8 @@ bool shell_finds_file_first(WideView name) {
     for (const WCHAR *folder : searched) {
         for (const WCHAR *suffix : SHELL_SUFFIXES) {
             static WCHAR candidate[2 * MAX_PATH + TEXT_UNITS];
-            WCHAR *end = wide_append(wide_append(candidate, folder), WIDE_LITERAL("\\"));
-            std::char_traits<WCHAR>::copy(end, name.data(), name.size());
-            wide_append(end + name.size(), suffix);
+            append_name(wide_append(wide_append(candidate, folder), WIDE_LITERAL("\\")), name,
+                        suffix);
             if (GetFileAttributesW(candidate) != INVALID_FILE_ATTRIBUTES) {
                 return true;
             }
