@@ -71,10 +71,11 @@ bool set_up_bare_name(const WCHAR *target, Search &search) {
                                           : search.search_list;
     DWORD size = current_directory ? PATH_VALUE_SIZE : LIST_SIZE;
     DWORD length = GetEnvironmentVariableW(WIDE_LITERAL("PATH"), path_value, size);
-    if ((length == 0 || length >= size) && !current_directory) {
-        return false;
-    }
     if (length == 0 || length >= size) {
+        // Without a usable PATH only the current directory is left.
+        if (!current_directory) {
+            return false;
+        }
         search.search_list[1] = 0;
     }
     if (wide_length(target) >= MAX_PATH) {
