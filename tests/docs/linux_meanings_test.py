@@ -31,14 +31,17 @@ MEANINGS = {
     "the shell for cmd.exe": ["$SHELL", "/bin/sh", "cmd.exe", "terminal window", "WAYLAND_DISPLAY",
                               "x-terminal-emulator", "XDG_CURRENT_DESKTOP"],
     "signals": ["128 + N", "SIGINT", "SIGQUIT"],
-    "the message language": ["LANGUAGE", "colon-separated", "C or POSIX", "LC_ALL", "LC_MESSAGES",
-                             "nn_NO", "Norwegian Bokmål"],
-    "the output codeset": ["LC_CTYPE", "UTF-8", "ISO-8859-1", "ISO-8859-15", "ASCII",
-                           "? for a character", "files and pipes alike"],
+    "the message language": ["LANGUAGE", "colon-separated", "exactly C or POSIX", "C.UTF-8 reads it",
+                             "LC_ALL", "LC_MESSAGES", "nn_NO", "Norwegian Bokmål"],
+    "the output codeset": ["LC_CTYPE", "UTF-8", "ISO-8859-1", "ISO-8859-15", "KOI8-R", "CP1251",
+                           "ASCII", "system's charmaps", "best fit", '„Hoch“ as "Hoch"',
+                           "? for a character", "files and pipes alike", "EUC-JP",
+                           "gets the English messages rather than a line of ?"],
 }
 
 # The escapes the man page uses, as a reader sees them.
-ROFF_ESCAPES = {"e": "\\", "-": "-", "&": "", " ": " ", "(aq": "'", "(dq": '"', "(oa": "å"}
+ROFF_ESCAPES = {"e": "\\", "-": "-", "&": "", " ": " ", "(aq": "'", "(dq": '"', "(oa": "å",
+                "(Bq": "„", "(lq": "“", "(:a": "ä"}
 ROFF_ESCAPE = re.compile(r"\\(\(..|f.|.)")
 # Macros whose arguments alternate fonts and join without a space.
 ALTERNATING = {"BR", "RB", "IR", "RI", "BI", "IB"}

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,53 +99,108 @@ TEST(Messages, ControlCharactersOfANameAreShownEscaped) {
     }
 }
 
-// `text` in a single-byte codeset whose characters below `limit` are the
-// first code points, with '?' for any other character.
-std::string single_byte(const std::u16string &text, char32_t limit) {
+// The characters of the tables that a single-byte codeset lacks and that
+// are written as another: quotation marks, and a letter without its marks.
+const std::map<char16_t, char> BEST_FITS = {
+    {u'„', '"'}, {u'“', '"'}, {u'”', '"'}, {u'’', '\''}, {u'ë', 'e'},
+};
+
+// `text` in `codeset` as the system's own conversion writes it, each
+// character the codeset lacks as its best fit, else '?'.
+std::string in_codeset(const std::u16string &text, const char *codeset) {
+    if (std::string_view(codeset) == "UTF-8") {
+        return utf8_of(text);
+    }
+    iconv_t conversion = iconv_open(codeset, "UTF-8");
+    EXPECT_NE(conversion, reinterpret_cast<iconv_t>(-1)) << codeset;
     std::string bytes;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        bool pair = is_high_surrogate(text[i]) && i + 1 < text.size();
-        i += pair ? 1 : 0;
-        bytes += !pair && text[i] < limit ? static_cast<char>(text[i]) : '?';
+        std::size_t units = is_high_surrogate(text[i]) && i + 1 < text.size() ? 2 : 1;
+        std::string character = utf8_of(text.substr(i, units));
+        i += units - 1;
+        char converted[8];
+        char *in = character.data();
+        char *out = converted;
+        std::size_t in_left = character.size();
+        std::size_t out_left = sizeof converted;
+        if (iconv(conversion, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1)) {
+            bytes.append(converted, out);
+        } else {
+            auto fit = BEST_FITS.find(text[i]);
+            bytes += units == 1 && fit != BEST_FITS.end() ? fit->second : '?';
+        }
     }
+    iconv_close(conversion);
     return bytes;
 }
 
 // The locale's codeset, named by LC_ALL, LC_CTYPE or LANG in that order, is
-// what the command writes, to a pipe as to a terminal; '?' stands for
-// what it cannot hold. A name's bytes that are not UTF-8 are written back
-// as they are wherever the codeset has bytes above ASCII.
+// what the command writes, to a pipe as to a terminal: what it lacks is its
+// best fit, else '?'. A name's bytes that are not UTF-8 are written back as
+// they are wherever the codeset has bytes above ASCII.
 TEST(Messages, WrittenInTheLocalesCodeset) {
-    constexpr char32_t UTF_8 = 0;
-    constexpr char32_t LATIN = 0x100;
-    constexpr char32_t ASCII = 0x80;
     struct Row {
         std::map<std::string, std::string> set_env;
         std::string name;
         WORD langid;
-        char32_t limit;
+        const char *codeset;
         std::string shown_name;
     };
     const Row rows[] = {
         {{{"LANG", "de_DE.ISO-8859-1"}},
          "gr\xc3\xbcn\xe2\x82\xac\xe9",
          0x0007,
-         LATIN,
+         "ISO-8859-1",
          "gr\xfcn?\xe9"},
         {{{"LANG", "fr_FR.utf8"}, {"LC_CTYPE", "de_DE.iso88591"}},
          "\xc3\xa4",
          0x000c,
-         LATIN,
+         "ISO-8859-1",
          "\xe4"},
         {{{"LANG", "de_DE.ISO-8859-15@euro"}},
          "\xe2\x82\xac\xc2\xa4\xc5\xa0",
          0x0007,
-         LATIN,
+         "ISO-8859-15",
          "\xa4?\xa6"},
-        {{{"LC_ALL", "C"}}, "caf\xc3\xa9\xe9", LANGID_ENGLISH_US, ASCII, "caf??"},
-        {{{"LANG", "de_DE.UTF-8"}, {"LC_CTYPE", "POSIX"}}, "\xc3\xbc", 0x0007, ASCII, "?"},
-        {{{"LANG", "de_DE.ANSI_X3.4-1968"}}, "x", 0x0007, ASCII, "x"},
-        {{{"LC_ALL", "C.UTF-8"}}, "caf\xc3\xa9\xe9", LANGID_ENGLISH_US, UTF_8, "caf\xc3\xa9\xe9"},
+        {{{"LANG", "fi_FI.ISO-8859-15"}},
+         "\xe2\x80\x9dx\xe2\x80\x9d",
+         0x000b,
+         "ISO-8859-15",
+         "\"x\""},
+        {{{"LANG", "ru_RU.KOI8-R"}},
+         "\xd1\x84\xc3\xa9",
+         0x0019,
+         "KOI8-R",
+         "\xc6"
+         "e"},
+        {{{"LANG", "ru_RU.CP1251"}}, "\xd1\x84\xf0", 0x0019, "CP1251", "\xf4\xf0"},
+        {{{"LANG", "ru_RU.ISO-8859-5"}}, "x", 0x0019, "ISO-8859-5", "x"},
+        {{{"LANG", "uk_UA.KOI8-U"}}, "x", 0x0022, "KOI8-U", "x"},
+        {{{"LANG", "pl_PL.ISO-8859-2"}}, "\xc5\x82\xc3\xb6", 0x0015, "ISO-8859-2", "\xb3\xf6"},
+        {{{"LANG", "hu_HU.ISO-8859-2"}}, "x", 0x000e, "ISO-8859-2", "x"},
+        {{{"LANG", "tr_TR.ISO-8859-9"}}, "x", 0x001f, "ISO-8859-9", "x"},
+        {{{"LANG", "lt_LT.ISO-8859-13"}}, "x", 0x0027, "ISO-8859-13", "x"},
+        {{{"LANG", "ar_EG.ISO-8859-6"}}, "x", 0x0001, "ISO-8859-6", "x"},
+        {{{"LANG", "nl_NL.ANSI_X3.4-1968"}}, "x", 0x0013, "ASCII", "x"},
+        {{{"LC_ALL", "C"}}, "caf\xc3\xa9\xe9", LANGID_ENGLISH_US, "ASCII", "cafe?"},
+        {{{"LC_ALL", "C.UTF-8"}}, "caf\xc3\xa9\xe9", LANGID_ENGLISH_US, "UTF-8", "caf\xc3\xa9\xe9"},
+        // A codeset without a table here, or one that cannot hold the
+        // language's letters: English, never a line of '?'.
+        {{{"LANG", "ja_JP.EUC-JP"}}, "x", LANGID_ENGLISH_US, "ASCII", "x"},
+        {{{"LANG", "ja_JP.SJIS"}}, "x", LANGID_ENGLISH_US, "ASCII", "x"},
+        {{{"LANG", "ko_KR.EUC-KR"}}, "x", LANGID_ENGLISH_US, "ASCII", "x"},
+        {{{"LANG", "zh_CN.GB18030"}}, "x", LANGID_ENGLISH_US, "ASCII", "x"},
+        {{{"LANG", "zh_CN.GBK"}}, "x", LANGID_ENGLISH_US, "ASCII", "x"},
+        {{{"LANG", "zh_TW.BIG5"}}, "x", LANGID_ENGLISH_US, "ASCII", "x"},
+        {{{"LANG", "ja_JP.ISO-8859-1"}}, "x", LANGID_ENGLISH_US, "ISO-8859-1", "x"},
+        {{{"LANG", "uk_UA.KOI8-R"}}, "x", LANGID_ENGLISH_US, "KOI8-R", "x"},
+        {{{"LANG", "ru_RU"}}, "x", LANGID_ENGLISH_US, "ASCII", "x"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_CTYPE", "POSIX"}}, "x", LANGID_ENGLISH_US, "ASCII", "x"},
+        {{{"LANG", "ru_RU.UTF-8"}, {"LC_CTYPE", "de_DE.ISO-8859-1"}},
+         "x",
+         LANGID_ENGLISH_US,
+         "ISO-8859-1",
+         "x"},
     };
     for (const Row &row : rows) {
         RunOptions options = in_locale("C");
@@ -153,20 +209,22 @@ TEST(Messages, WrittenInTheLocalesCodeset) {
         for (const auto &[name, value] : row.set_env) {
             options.set_env[name] = value;
         }
-        auto in_codeset = [&](const std::u16string &text) {
-            return row.limit == UTF_8 ? utf8_of(text) : single_byte(text, row.limit);
-        };
-        std::string reason = in_codeset(table_system_text(row.langid, ERROR_FILE_NOT_FOUND));
+        std::string where = row.set_env.begin()->second;
+        std::string reason =
+            in_codeset(table_system_text(row.langid, ERROR_FILE_NOT_FOUND), row.codeset);
         reason.replace(reason.find("%1"), 2, row.shown_name);
         RunResult run = run_tovik({row.name}, options);
-        EXPECT_EQ(run.exit_code, 1) << row.name;
-        EXPECT_EQ(run.out, in_codeset(table_text(row.langid, 103)) + ": " + reason + "\n")
-            << row.set_env.begin()->second;
+        EXPECT_EQ(run.exit_code, 1) << where;
+        EXPECT_EQ(run.out,
+                  in_codeset(table_text(row.langid, 103), row.codeset) + ": " + reason + "\n")
+            << where;
+        EXPECT_EQ(run.out.find("???"), std::string::npos) << where;
     }
     EXPECT_EQ(run_on_terminal({"/?"}, "de_DE.ISO-8859-1"),
-              single_byte(table_text(0x0007, 101), LATIN));
-    EXPECT_EQ(run_on_terminal({"/?"}, "ja_JP.ISO-8859-1"),
-              single_byte(table_text(0x0011, 101), LATIN));
+              in_codeset(table_text(0x0007, 101), "ISO-8859-1"));
+    EXPECT_EQ(run_on_terminal({"/?"}, "ru_RU.KOI8-R"),
+              in_codeset(table_text(0x0019, 101), "KOI8-R"));
+    EXPECT_EQ(run_on_terminal({"/?"}, "ja_JP.EUC-JP"), utf8_of(table_text(LANGID_ENGLISH_US, 101)));
 }
 
 // A working directory that cannot be entered fails the launch on every
@@ -439,7 +497,7 @@ TEST(Messages, LocaleVariablesInOrder) {
         WORD langid;
     };
     const Row rows[] = {
-        // LANGUAGE, a list, first unless the locale is C
+        // LANGUAGE, a list, first unless the locale is exactly C or POSIX
         {{{"LANGUAGE", "sv:de"}, {"LANG", "fr_FR.UTF-8"}}, 0x001d},
         {{{"LANGUAGE", "xx:pt_BR:de"}, {"LC_ALL", "fr_FR.UTF-8"}}, 0x0416},
         {{{"LANGUAGE", ":nn_NO"}, {"LC_MESSAGES", "fr_FR.UTF-8"}}, 0x0414},
@@ -447,7 +505,9 @@ TEST(Messages, LocaleVariablesInOrder) {
         {{{"LANGUAGE", ""}, {"LANG", "fr_FR.UTF-8"}}, 0x000c},
         {{{"LANGUAGE", "de"}, {"LANG", "C"}}, 0x0409},
         {{{"LANGUAGE", "de"}, {"LC_ALL", "POSIX"}, {"LANG", "fr_FR.UTF-8"}}, 0x0409},
-        {{{"LANGUAGE", "de"}, {"LANG", "C.UTF-8"}}, 0x0409},
+        {{{"LANGUAGE", "de"}, {"LANG", "C.UTF-8"}}, 0x0007},
+        {{{"LANGUAGE", "ja:de"}, {"LC_ALL", "C.UTF-8"}}, 0x0011},
+        {{{"LANGUAGE", "de"}, {"LC_ALL", "POSIX.UTF-8"}}, 0x0007},
         {{{"LANGUAGE", "de"}}, 0x0409},
         // the nearest table of a regional language
         {{{"LANG", "nn_NO.UTF-8"}}, 0x0414},

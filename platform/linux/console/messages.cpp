@@ -3,6 +3,7 @@
 #include "platform/linux/console/messages.h"
 
 #include "platform/linux/console/console.h"
+#include "platform/linux/text/code_pages.h"
 
 #include <unistd.h>
 
@@ -66,20 +67,64 @@ std::optional<WORD> table_of_locale(std::string_view name) {
     return find_language(name.substr(0, separator));
 }
 
-// The C locale, in which gettext ignores LANGUAGE: none set, "C" or
-// "POSIX", with any codeset.
+// The C locale, in which gettext ignores LANGUAGE: none set, or exactly
+// "C" or "POSIX". "C.UTF-8" reads it, as it holds every language.
 bool is_c_locale(const char *locale) {
     std::string_view name = locale != nullptr ? locale : "C";
-    name = name.substr(0, name.find_first_of(".@"));
     return name == "C" || name == "POSIX";
 }
 
-// The first entry of the colon list `list` that has a table.
+// Orders the entries of a table and a LANGID by LANGID.
+struct ByLangid {
+    bool operator()(const TableEntry &entry, WORD langid) const {
+        return entry.langid < langid;
+    }
+    bool operator()(WORD langid, const TableEntry &entry) const {
+        return langid < entry.langid;
+    }
+};
+
+// The texts of `langid` in `table`, which is sorted by LANGID.
+std::span<const TableEntry> texts_of(std::span<const TableEntry> table, WORD langid) {
+    auto [first, last] = std::equal_range(table.begin(), table.end(), langid, ByLangid());
+    return {first, last};
+}
+
+// Whether the locale's codeset writes each character of the table
+// `langid`, as itself or as its best fit: a language whose letters it
+// cannot hold, or a codeset without a table here, would show a line of
+// '?', so such a user reads English instead.
+bool codeset_shows(WORD langid) {
+    std::optional<UINT> code_page = locale_table_code_page();
+    if (!code_page) {
+        return false;
+    }
+    for (std::span<const TableEntry> table :
+         {std::span(message_table, message_table_size),
+          std::span(system_text_table, system_text_table_size)}) {
+        for (const TableEntry &entry : texts_of(table, langid)) {
+            if (!code_page_holds(*code_page, WideView(table_texts + entry.offset, entry.length))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The table of `name` when the locale's codeset can show it.
+std::optional<WORD> shown_table_of_locale(std::string_view name) {
+    std::optional<WORD> langid = table_of_locale(name);
+    return langid && codeset_shows(*langid) ? langid : std::nullopt;
+}
+
+// The first entry of the colon list `list` that has a table the codeset
+// can show.
 std::optional<WORD> table_of_language_list(std::string_view list) {
     while (!list.empty()) {
         std::size_t colon = list.find(':');
         std::string_view entry = list.substr(0, colon);
-        if (std::optional<WORD> langid = entry.empty() ? std::nullopt : table_of_locale(entry)) {
+        if (std::optional<WORD> langid =
+                entry.empty() ? std::nullopt : shown_table_of_locale(entry)) {
             return langid;
         }
         list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
@@ -106,7 +151,7 @@ WORD user_langid() {
     if (!is_c_locale(locale) && languages != nullptr && languages[0] != 0) {
         return table_of_language_list(languages).value_or(LANGID_ENGLISH_US);
     }
-    return langid_for_locale(locale);
+    return shown_table_of_locale(locale != nullptr ? locale : "").value_or(LANGID_ENGLISH_US);
 }
 
 // LoadStringW, from the built-in message table.

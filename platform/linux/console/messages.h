@@ -68,10 +68,12 @@ constexpr WORD LANGID_ENGLISH_US = 0x0409;
 WORD langid_for_locale(const char *locale);
 
 // The LANGID for the messages' locale, the first non-empty of LC_ALL,
-// LC_MESSAGES and LANG, as gettext chooses: unless that locale is C or
-// POSIX (or none is set), a non-empty LANGUAGE takes precedence, and its
-// first entry that has a table is the language; English (United States)
-// when none has one.
+// LC_MESSAGES and LANG, as gettext chooses: unless that locale is exactly
+// "C" or "POSIX" (or none is set), a non-empty LANGUAGE takes precedence,
+// and its first entry that has a table is the language; English (United
+// States) when none has one. A table counts only where the locale's
+// codeset (LC_CTYPE's) writes every character of it, as itself or as its
+// best fit: English, which every codeset holds, stands in for the others.
 WORD user_langid();
 
 // The layer's own failures before the command runs.

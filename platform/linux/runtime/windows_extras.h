@@ -63,7 +63,5 @@ constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
 constexpr DWORD STD_INPUT_HANDLE = static_cast<DWORD>(-10);
 constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);
 constexpr UINT CP_UTF8 = 65001;
-// The code pages of the single-byte codesets a locale may name.
+// The code page of a locale that names no codeset, and of the C locale.
 constexpr UINT CP_US_ASCII = 20127;
-constexpr UINT CP_ISO_8859_1 = 28591;
-constexpr UINT CP_ISO_8859_15 = 28605;

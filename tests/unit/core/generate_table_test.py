@@ -3,12 +3,17 @@
 build runs it: on small tables, each a fault or a sound case."""
 import json
 import pathlib
-import subprocess
 import sys
 import tempfile
 import unittest
 
-GENERATOR = pathlib.Path(__file__).resolve().parents[3] / "messages" / "generate_table.py"
+ROOT = pathlib.Path(__file__).resolve().parents[3]
+GENERATOR = ROOT / "messages" / "generate_table.py"
+sys.path.insert(0, str(ROOT / "tests" / "support"))
+# The source tree stays as it is.
+sys.dont_write_bytecode = True
+from generator_run import run_generator  # noqa: E402
+
 MESSAGES = {"101": ["usage", ""], "103": ["failed", "call failed"], "104": ["no name"]}
 ENGLISH = {"2": "The file %1 cannot be found.", "5": "Access denied.", "8": "100%% used."}
 
@@ -34,15 +39,7 @@ def generate(output_format, *tables):
             path = pathlib.Path(directory) / f"{number}.json"
             path.write_text(json.dumps(content), encoding="utf-8")
             paths.append(str(path))
-        output = pathlib.Path(directory) / "out"
-        run = subprocess.run(
-            [sys.executable, str(GENERATOR), "--format", output_format, "--output", str(output)]
-            + paths,
-            capture_output=True,
-            text=True,
-        )
-        text = output.read_text(encoding="ascii") if output.exists() else ""
-        return run.returncode, run.stderr, text
+        return run_generator(GENERATOR, ["--format", output_format, *paths], directory)
 
 
 class SystemTextChecks(unittest.TestCase):

@@ -94,8 +94,16 @@ TEST(Console, StandardHandles) {
     EXPECT_NE(GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE));
 }
 
-// The codeset of LC_ALL, LC_CTYPE or LANG, the first one set; ASCII for
-// the C locale, a locale without a codeset and a codeset not known here.
+// Windows' numbers of the single-byte code pages that the rows name.
+constexpr UINT LATIN_1 = 28591;
+constexpr UINT LATIN_2 = 28592;
+constexpr UINT LATIN_9 = 28605;
+constexpr UINT KOI8_R = 20866;
+constexpr UINT CYRILLIC = 1251;
+
+// The codeset of LC_ALL, LC_CTYPE or LANG, the first one set, by any name
+// of its charmap, in any case, with or without '-' and '_'; ASCII for the
+// C locale, a locale without a codeset and a codeset without a table here.
 TEST(Console, TheOemCodePageIsTheLocalesCodeset) {
     struct Row {
         const char *lc_all;
@@ -105,14 +113,19 @@ TEST(Console, TheOemCodePageIsTheLocalesCodeset) {
     };
     const Row rows[] = {
         {"de_DE.UTF-8", "C", "C", CP_UTF8},
-        {"", "fr_FR.ISO-8859-1", "de_DE.UTF-8", CP_ISO_8859_1},
-        {nullptr, nullptr, "fr_FR.iso885915@euro", CP_ISO_8859_15},
+        {"", "fr_FR.ISO-8859-1", "de_DE.UTF-8", LATIN_1},
+        {nullptr, nullptr, "fr_FR.iso885915@euro", LATIN_9},
+        {nullptr, nullptr, "de_DE.LATIN1", LATIN_1},
+        {nullptr, nullptr, "pl_PL.ISO8859-2", LATIN_2},
+        {nullptr, nullptr, "ru_RU.KOI8-R", KOI8_R},
+        {nullptr, nullptr, "ru_RU.cp1251", CYRILLIC},
         {nullptr, nullptr, "en_US.utf8", CP_UTF8},
         {nullptr, nullptr, "C.UTF-8", CP_UTF8},
         {nullptr, nullptr, "de_DE.ANSI_X3.4-1968", CP_US_ASCII},
         {nullptr, nullptr, "C", CP_US_ASCII},
         {nullptr, nullptr, "de_DE", CP_US_ASCII},
         {nullptr, nullptr, "ja_JP.EUC-JP", CP_US_ASCII},
+        {nullptr, nullptr, "de_DE.ISO-8859-1-with-a-name-too-long", CP_US_ASCII},
         {nullptr, nullptr, nullptr, CP_US_ASCII},
     };
     for (const Row &row : rows) {
@@ -126,9 +139,10 @@ TEST(Console, TheOemCodePageIsTheLocalesCodeset) {
     }
 }
 
-// What a single-byte codeset cannot hold is '?', or the caller's character;
-// a surrogate pair is one character, and a byte of a name that is not
-// UTF-8 is that byte again where the codeset has bytes above ASCII.
+// What a single-byte codeset lacks is its best fit, else '?' or the
+// caller's character, which alone counts as the default; a surrogate pair
+// is one character, and a byte of a name that is not UTF-8 is that byte
+// again where the codeset has bytes above ASCII.
 TEST(WideCharToMultiByte, SingleByteCodePages) {
     struct Row {
         UINT code_page;
@@ -137,9 +151,13 @@ TEST(WideCharToMultiByte, SingleByteCodePages) {
         BOOL used_default;
     };
     const Row rows[] = {
-        {CP_ISO_8859_1, u"a\u00e9\u00a4\u20ac\U0001f600\xdce9", "a\xe9\xa4??\xe9", TRUE},
-        {CP_ISO_8859_15, u"\u20ac\u00a4\u0160\u0178\u00e9", "\xa4?\xa6\xbe\xe9", TRUE},
-        {CP_US_ASCII, u"caf\u00e9\xdce9\x7f", "caf??\x7f", TRUE},
+        {LATIN_1, u"a\u00e9\u00a4\u20ac\U0001f600\xdce9", "a\xe9\xa4??\xe9", TRUE},
+        {LATIN_9, u"\u20ac\u00a4\u0160\u0178\u00e9", "\xa4?\xa6\xbe\xe9", TRUE},
+        {LATIN_1, u"„Hoch“ ”x” ’s – őł", "\"Hoch\" \"x\" 's - ol", FALSE},
+        {LATIN_2, u"ąő „x“", "\xb1\xf5 \"x\"", FALSE},
+        {KOI8_R, u"Ошибка ё ä", "\xef\xdb\xc9\xc2\xcb\xc1 \xa3 a", FALSE},
+        {CYRILLIC, u"\xdcff€", "\xff\x88", FALSE},
+        {CP_US_ASCII, u"caf\u00e9\xdce9\x7f", "cafe?\x7f", TRUE},
         {CP_US_ASCII, u"plain", "plain", FALSE},
     };
     for (const Row &row : rows) {
@@ -156,7 +174,7 @@ TEST(WideCharToMultiByte, SingleByteCodePages) {
         EXPECT_EQ(bytes, row.bytes) << row.code_page;
     }
     char bytes[2] = {};
-    EXPECT_EQ(WideCharToMultiByte(CP_ISO_8859_1, 0, u"\u20acx", 2, bytes, 2, "#", nullptr), 2);
+    EXPECT_EQ(WideCharToMultiByte(LATIN_1, 0, u"\u20acx", 2, bytes, 2, "#", nullptr), 2);
     EXPECT_EQ(std::string(bytes, 2), "#x");
 }
 
@@ -234,7 +252,7 @@ TEST(WideCharToMultiByte, RefusesWhatItCannotDo) {
         int output_size; // of a null output
     };
     const Row rows[] = {
-        {1252, 1, nullptr, nullptr, 0},     {CP_UTF8, 0, nullptr, nullptr, 0},
+        {932, 1, nullptr, nullptr, 0},      {CP_UTF8, 0, nullptr, nullptr, 0},
         {CP_UTF8, -2, nullptr, nullptr, 0}, {CP_UTF8, 1, "?", nullptr, 0},
         {CP_UTF8, 1, nullptr, &used, 0},    {CP_UTF8, 1, nullptr, nullptr, 8},
     };

@@ -82,7 +82,7 @@ TEST(LangidForLocale, TerritoriesAndFallbacks) {
 }
 
 // Sets the locale variables and LANGUAGE (null: unset) and puts them back
-// after.
+// after; LC_CTYPE, which names the codeset, is unset unless given.
 class LocaleTest : public testing::Test {
   protected:
     void TearDown() override {
@@ -96,11 +96,11 @@ class LocaleTest : public testing::Test {
     }
 
     void use_locale(const char *lc_all, const char *lc_messages, const char *lang,
-                    const char *language = nullptr) {
-        const char *names[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
-        const char *values[] = {lc_all, lc_messages, lang, language};
-        for (int i = 0; i < 4; ++i) {
-            if (saved_.size() < 4) {
+                    const char *language = nullptr, const char *lc_ctype = nullptr) {
+        const char *names[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE", "LC_CTYPE"};
+        const char *values[] = {lc_all, lc_messages, lang, language, lc_ctype};
+        for (int i = 0; i < 5; ++i) {
+            if (saved_.size() < 5) {
                 const char *old = std::getenv(names[i]);
                 saved_.emplace_back(names[i], old != nullptr ? std::optional<std::string>(old)
                                                              : std::nullopt);
@@ -162,6 +162,7 @@ TEST_F(LocaleTest, LoadStringTakesTheFirstSetVariable) {
         const char *lang;
         WORD langid;
         const char *language = nullptr;
+        const char *lc_ctype = nullptr;
     };
     const Row rows[] = {
         {"fr_FR.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8", 0x000c},
@@ -176,11 +177,20 @@ TEST_F(LocaleTest, LoadStringTakesTheFirstSetVariable) {
         {nullptr, nullptr, "fr_FR.UTF-8", 0x001d, "::xx:sv.UTF-8@x:de"},
         {nullptr, nullptr, "fr_FR.UTF-8", 0x0409, "xx"},
         {nullptr, nullptr, "fr_FR.UTF-8", 0x000c, ""},
-        {"POSIX.UTF-8", nullptr, "fr_FR.UTF-8", 0x0409, "de"},
+        {"POSIX", nullptr, "fr_FR.UTF-8", 0x0409, "de"},
+        {"POSIX.UTF-8", nullptr, "fr_FR.UTF-8", 0x0007, "de"},
+        {nullptr, nullptr, "C.UTF-8", 0x0007, "de"},
         {nullptr, nullptr, nullptr, 0x0409, "de"},
+        // only a language that the codeset (LC_CTYPE's) can show
+        {nullptr, nullptr, "ja_JP.ISO-8859-1", 0x0409},
+        {nullptr, nullptr, "ru_RU.KOI8-R", 0x0019},
+        {nullptr, "ru_RU.UTF-8", nullptr, 0x0409, nullptr, "ru_RU.ISO-8859-1"},
+        {nullptr, nullptr, "de_DE.ISO-8859-1", 0x0007, "ru:de"},
+        {nullptr, nullptr, "zh_CN.GB18030", 0x0409},
+        {nullptr, nullptr, "zh_CN.GB18030", 0x0409, "de"},
     };
     for (const Row &row : rows) {
-        use_locale(row.lc_all, row.lc_messages, row.lang, row.language);
+        use_locale(row.lc_all, row.lc_messages, row.lang, row.language, row.lc_ctype);
         // Message 103, as many tables carry the English usage text.
         EXPECT_EQ(load(MSG_LAUNCH_FAILED), table_text(row.langid, MSG_LAUNCH_FAILED)) << row.langid;
     }
