@@ -5,7 +5,8 @@
 # target itself (/unix, /exec, /ProgIDOpen); every word after the target
 # belongs to the program and is completed as a file name. Options are not
 # case-sensitive, and every word beginning with "/d" is the directory option
-# (its value may follow at once, as in /d/tmp).
+# (its value may follow at once, as in /d/tmp). Each word is read as the
+# argument the shell hands on, without its quotes.
 
 _tovik_options=(/d /b /i /min /max /low /belownormal /normal /abovenormal /high
     /realtime /node /affinity /machine /wait /w /unix /exec /ProgIDOpen '/?')
@@ -20,13 +21,42 @@ _tovik_applications() {
     done
 }
 
+# The argument that the typed word $1 gives the command: its quotes taken
+# off and its backslash escapes undone, as the shell does; nothing in it is
+# expanded or run.
+_tovik_argument() {
+    local word=$1 argument='' quote='' i=0 unit
+    while ((i < ${#word})); do
+        unit=${word:i:1}
+        if [[ $quote == "'" ]]; then
+            [[ $unit == "'" ]] && quote='' || argument+=$unit
+        elif [[ $unit == "\\" ]]; then
+            i=$((i + 1))
+            # Within double quotes only $ ` " \ are escaped.
+            [[ $quote == '"' && ${word:i:1} != [\$\`\"\\] ]] && argument+="\\"
+            argument+=${word:i:1}
+        elif [[ $unit == '"' ]]; then
+            [[ $quote == '"' ]] && quote='' || quote='"'
+        elif [[ $unit == "'" && -z $quote ]]; then
+            quote="'"
+        else
+            argument+=$unit
+        fi
+        i=$((i + 1))
+    done
+    printf '%s' "$argument"
+}
+
 # What the word at index $1 is, given the words before it: "option", the
 # option whose value it is ("/machine", ...), "target" or "document" (after
-# a class), or "argument" once the target has been given.
+# a class), or "argument" once the target has been given. The title is the
+# first argument that begins with a double quote or is empty, however the
+# shell's quotes wrote it.
 _tovik_word_kind() {
-    local i=1 word kind=option
+    local i=1 word kind=option titled=''
     while ((i < $1)); do
-        word=${COMP_WORDS[i],,}
+        word=$(_tovik_argument "${COMP_WORDS[i]}")
+        word=${word,,}
         case $kind in
         argument) ;;
         target | document) kind=argument ;;
@@ -34,14 +64,18 @@ _tovik_word_kind() {
         /d | /node | /affinity | /machine) kind=option ;;
         /unix) kind=argument ;;
         option)
-            case $word in
-            /d) kind=/d ;;
-            /node | /affinity | /machine | /progidopen) kind=$word ;;
-            /unix) kind=/unix ;;
-            /exec) kind=target ;;
-            \"* | /*) ;;
-            *) kind=argument ;;
-            esac
+            if [[ -z $titled && ($word == \"* || -z $word) ]]; then
+                titled=yes
+            else
+                case $word in
+                /d) kind=/d ;;
+                /node | /affinity | /machine | /progidopen) kind=$word ;;
+                /unix) kind=/unix ;;
+                /exec) kind=target ;;
+                /*) ;;
+                *) kind=argument ;;
+                esac
+            fi
             ;;
         esac
         ((i++))

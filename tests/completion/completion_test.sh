@@ -54,7 +54,17 @@ check ""                                    /node ''
 check "alpha beta"                          /d ''
 check "/dalpha"                             /da
 check "/Dbeta"                              /Db
-check "/wait"                               /b '"title"' /wai
+check "/wait"                               /b "'\"title\"'" /wai
+check "/wait"                               "'\"t\"'" /wai
+check "/wait"                               "''" /wai
+check "/wait"                               '""' /wai
+check "/wait"                               '"\"t\""' /wai
+check "/wait"                               '\"t\"' /wai
+check "/wait"                               "'\"'t" /wai
+check "/wait"                               '""' /b /wai
+check "alpha apple.txt"                     '"title"' a
+check "alpha apple.txt"                     "''" "''" a
+check "alpha apple.txt"                     "'/b'" "'x'" a
 check "/wait"                               /d /min /wai
 check "alpha apple.txt"                     /unix a
 check "alpha apple.txt"                     /unix "$here/zzdoc.txt" a
