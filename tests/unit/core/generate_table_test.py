@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """The message table generator's checks of the system texts, run as the
-build runs it: on small tables, each a fault or a sound case."""
+build runs it: on small tables, each a fault or a sound case; and what the
+shipped tables' translations must keep of what each text is for."""
+import glob
 import json
 import pathlib
+import re
 import sys
 import tempfile
 import unittest
@@ -13,6 +16,9 @@ sys.path.insert(0, str(ROOT / "tests" / "support"))
 # The source tree stays as it is.
 sys.dont_write_bytecode = True
 from generator_run import run_generator  # noqa: E402
+
+sys.path.insert(0, str(GENERATOR.parent))
+import generate_table  # noqa: E402
 
 MESSAGES = {"101": ["usage", ""], "103": ["failed", "call failed"], "104": ["no name"]}
 ENGLISH = {"2": "The file %1 cannot be found.", "5": "Access denied.", "8": "100%% used."}
@@ -120,6 +126,90 @@ class LocaleChecks(unittest.TestCase):
                 else:
                     self.assertNotEqual(code, 0)
                     self.assertIn(fault, error)
+
+
+SHIPPED = generate_table.load_tables(sorted(glob.glob(str(ROOT / "messages" / "table" / "*.json"))))
+ENGLISH_US = generate_table.ENGLISH_US
+# Errors whose insert may be a document, a URL or a folder.
+ANY_TARGET = (192, 1155, 1156, 1157)
+
+
+def translated():
+    """(LANGID, language, system texts) of each table with its own texts."""
+    for langid in sorted(SHIPPED):
+        texts = generate_table.system_texts(SHIPPED, langid)
+        if langid != ENGLISH_US and texts != generate_table.system_texts(SHIPPED, ENGLISH_US):
+            yield langid, SHIPPED[langid]["language"], texts
+
+
+def placeholders(usage):
+    """{option: its value's placeholder} of a usage text: the word one
+    space after the option, where the description stands further off."""
+    return {match.group(1): match.group(2)
+            for match in re.finditer(r"^(/\S+) (\S+)", usage, re.MULTILINE)}
+
+
+def words_next_to_insert(text):
+    """The words on either side of "%1", as stems: lower case, the first
+    four letters, so that an inflected form is the same word."""
+    words = text.split()
+    stems = set()
+    for at, word in enumerate(words):
+        if "%1" in word:
+            for neighbour in words[max(at - 1, 0):at] + words[at + 1:at + 2]:
+                stems.add(re.sub(r"\W", "", neighbour.lower())[:4])
+    return stems
+
+
+def letter_runs(text):
+    """The runs of four letters inside the words of `text`, in lower case:
+    a term's trace whether the language spaces its words or not."""
+    return {word[at:at + 4] for word in re.findall(r"[^\W\d_]+", text.lower())
+            for at in range(len(word) - 3)}
+
+
+class ShippedTables(unittest.TestCase):
+    def test_the_usage_text_translates_all_its_placeholders_or_none(self):
+        english = placeholders(generate_table.resolve_text(SHIPPED, ENGLISH_US, "101"))
+        words = {option: word for option, word in english.items() if len(word) > 1}
+        for langid in sorted(SHIPPED):
+            own = placeholders(generate_table.resolve_text(SHIPPED, langid, "101"))
+            kept = {option for option, word in words.items() if own.get(option) == word}
+            with self.subTest(language=SHIPPED[langid]["language"]):
+                self.assertIn(kept, (set(), set(words)), "placeholders left in English")
+
+    def test_a_target_of_any_kind_is_not_called_a_file(self):
+        for langid, language, texts in translated():
+            # The word of "the file %1" that "the path %1" does not share.
+            file_words = words_next_to_insert(texts[2]) - words_next_to_insert(texts[3])
+            for number in ANY_TARGET:
+                with self.subTest(language=language, error=number):
+                    self.assertFalse(words_next_to_insert(texts[number]) & file_words,
+                                     texts[number])
+
+    def test_the_application_is_the_word_of_message_103(self):
+        for langid, language, texts in translated():
+            failed = generate_table.resolve_text(SHIPPED, langid, "103").split("\n")[0]
+            # The word for application, in every text about one.
+            term = letter_runs(failed) & letter_runs(texts[1155]) & letter_runs(texts[1156])
+            with self.subTest(language=language):
+                self.assertTrue(term)
+                self.assertTrue(letter_runs(texts[192]) & term, texts[192])
+
+    def test_an_article_of_the_name_stands_before_it_everywhere(self):
+        english = generate_table.system_texts(SHIPPED, ENGLISH_US)
+        leading = [number for number, text in english.items() if text.startswith("%1")]
+        for langid, language, texts in translated():
+            before_file = texts[2].split("%1")[0].split()
+            before_path = texts[3].split("%1")[0].split()
+            # One word before both "the file %1" and "the path %1" is the
+            # name's own article, not a noun.
+            if not before_file or before_file[-1:] != before_path[-1:]:
+                continue
+            for number in leading:
+                with self.subTest(language=language, error=number):
+                    self.assertTrue(texts[number].startswith(before_file[-1] + " %1"),
+                                    texts[number])
 
 
 if __name__ == "__main__":
