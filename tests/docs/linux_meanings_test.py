@@ -14,7 +14,10 @@ import sys
 MEANINGS = {
     "drive Z: is the Unix root": ["Z:\\home\\user", "/home/user"],
     "an empty PATH entry is the current folder": ["empty entry of PATH", "current folder"],
-    "absolute names": ["/unix /usr/bin/env", "'Z:\\usr\\bin\\env'", "tovik /initrd.img", "option /i"],
+    "absolute names": ["/unix /usr/bin/env", "'Z:\\usr\\bin\\env'", "tovik /initrd.img", "option /i",
+                       "tovik /data/x.pdf reads as /d ata/x.pdf", "tovik /unix /data/x.pdf",
+                       "a trace record (warn) says so when the folder is missing and a file of the "
+                       "whole name exists", "prints message 104"],
     "the current folder first": ["NoDefaultCurrentDirectoryInExePath", "tovik ls", "./ls"],
     "the default PATHEXT": [".bat;.com;.cmd;.exe;", "empty last piece"],
     "a set but empty PATHEXT": ["PATHEXT= (set but empty) reads as unset"],
@@ -22,15 +25,20 @@ MEANINGS = {
     "control characters in messages": ["control characters of a name", "escaped"],
     "links": ["/unix /bin/sh", "Linked folders are resolved"],
     "programs": ["ELF", "Windows rules", "access denied"],
-    "sessions": ["session and process group", "nice values", "standard input, output and error"],
+    "sessions": ["session and process group", "nice values", "standard input, output and error",
+                 "as /dev/null, never as a descriptor of the command's own"],
     "the input of a child nobody waits for": ["/dev/null", "/wait /b"],
     "URLs and their schemes": ["https://", "mailto:", "magnet:?", "one letter is a drive", "file:"],
     "the desktop's associations": ["GIO", "/ProgIDOpen"],
-    "the opener": ["tovik-open", "../libexec/tovik/", "never on PATH", "1157", "1156"],
+    "the opener": ["tovik-open", "../libexec/tovik/", "never on PATH", "1157", "1156",
+                   "the handler being in the /wait job"],
     "a handler set but unable to start": ["error 192", "mimeapps.list names an installed entry"],
     "the shell for cmd.exe": ["$SHELL", "/bin/sh", "cmd.exe", "terminal window", "WAYLAND_DISPLAY",
                               "x-terminal-emulator", "XDG_CURRENT_DESKTOP"],
     "signals": ["128 + N", "SIGINT", "SIGQUIT"],
+    "the /wait job": ["kill-on-close job from their first instruction", "process named kill-on-close",
+                      "killall tovik", "set-user-ID program that also sets its real user ID",
+                      "as su and sudo do", "no unprivileged process may signal it"],
     "the message language": ["LANGUAGE", "colon-separated", "exactly C or POSIX", "C.UTF-8 reads it",
                              "LC_ALL", "LC_MESSAGES", "nn_NO", "Norwegian Bokmål"],
     "the output codeset": ["LC_CTYPE", "UTF-8", "ISO-8859-1", "ISO-8859-15", "KOI8-R", "CP1251",
@@ -41,7 +49,7 @@ MEANINGS = {
 
 # The escapes the man page uses, as a reader sees them.
 ROFF_ESCAPES = {"e": "\\", "-": "-", "&": "", " ": " ", "(aq": "'", "(dq": '"', "(oa": "å",
-                "(Bq": "„", "(lq": "“", "(:a": "ä"}
+                "(Bq": "„", "(lq": "“", "(rq": "”", "(:a": "ä"}
 ROFF_ESCAPE = re.compile(r"\\(\(..|f.|.)")
 # Macros whose arguments alternate fonts and join without a space.
 ALTERNATING = {"BR", "RB", "IR", "RI", "BI", "IB"}
