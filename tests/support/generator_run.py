@@ -15,3 +15,16 @@ def run_generator(generator, arguments, directory):
     )
     text = output.read_text(encoding="ascii") if output.exists() else ""
     return run.returncode, run.stderr, text
+
+
+def assert_outcome(test, outcome, fault):
+    """That the generator's `outcome` (exit code, error text, output) is a
+    success when `fault` is None, else a refusal naming `fault` that wrote
+    nothing."""
+    code, error, text = outcome
+    if fault is None:
+        test.assertEqual(code, 0, error)
+    else:
+        test.assertNotEqual(code, 0)
+        test.assertIn(fault, error)
+        test.assertEqual(text, "", "nothing written")

@@ -15,7 +15,7 @@ GENERATOR = ROOT / "messages" / "generate_table.py"
 sys.path.insert(0, str(ROOT / "tests" / "support"))
 # The source tree stays as it is.
 sys.dont_write_bytecode = True
-from generator_run import run_generator  # noqa: E402
+from generator_run import assert_outcome, run_generator  # noqa: E402
 
 sys.path.insert(0, str(GENERATOR.parent))
 import generate_table  # noqa: E402
@@ -68,15 +68,10 @@ class SystemTextChecks(unittest.TestCase):
         for system, fault in rows:
             for output_format in ("cpp", "rc"):
                 with self.subTest(system=system, format=output_format):
-                    code, error, text = generate(
+                    outcome = generate(
                         output_format, table("0x0409", ENGLISH), table("0x0007", system)
                     )
-                    if fault is None:
-                        self.assertEqual(code, 0, error)
-                    else:
-                        self.assertNotEqual(code, 0)
-                        self.assertIn(fault, error)
-                        self.assertEqual(text, "", "nothing written")
+                    assert_outcome(self, outcome, fault)
 
     def test_english_itself_is_checked(self):
         code, error, _ = generate("cpp", table("0x0409", {"8": "100% used."}))

@@ -14,7 +14,7 @@ sys.path[:0] = [str(GENERATOR.parent), str(ROOT / "tests" / "support")]
 # The source tree stays as it is.
 sys.dont_write_bytecode = True
 from generate_code_pages import CODE_PAGES  # noqa: E402
-from generator_run import run_generator  # noqa: E402
+from generator_run import assert_outcome, run_generator  # noqa: E402
 
 
 def charmap(name, aliases=(), changes=None):
@@ -65,19 +65,11 @@ class CharmapChecks(unittest.TestCase):
         ]
         for overrides, fault in rows:
             with self.subTest(overrides=list(overrides), fault=fault):
-                code, error, text = generate(overrides)
-                if fault is None:
-                    self.assertEqual(code, 0, error)
-                else:
-                    self.assertNotEqual(code, 0)
-                    self.assertIn(fault, error)
-                    self.assertEqual(text, "", "nothing written")
+                assert_outcome(self, generate(overrides), fault)
 
     def test_a_byte_with_two_characters_stops_the_build(self):
-        code, error, text = generate(extra_lines={"CP1251.gz": ["<U0391>     /x41         ALPHA"]})
-        self.assertNotEqual(code, 0)
-        self.assertIn("byte 0x41 has two characters", error)
-        self.assertEqual(text, "")
+        twice = {"CP1251.gz": ["<U0391>     /x41         ALPHA"]}
+        assert_outcome(self, generate(extra_lines=twice), "byte 0x41 has two characters")
 
     def test_names_and_unassigned_bytes(self):
         koi8_r = charmap("KOI8-R", ["CSKOI8R"], changes={0x80: 0x2500, 0x81: None})
