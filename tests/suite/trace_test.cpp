@@ -1,5 +1,5 @@
 // What the built command writes to standard error under each "ZAROZAZUD".
-#include "tests/support/run.h"
+#include "tests/support/driver.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +67,23 @@ TEST(TraceEndToEnd, SearchRecordNamesTheFile) {
     EXPECT_NE(result.err.find(std::string("' for 'L\"") + MISSING_PROGRAM + "\"'\n"),
               std::string::npos)
         << result.err;
+}
+
+// On one stream, as a file both go to, the record comes before the usage
+// text that follows it.
+TEST(TraceEndToEnd, OnOneStreamTheRecordComesFirst) {
+    RunOptions options;
+    options.unset_env.push_back("ZAROZAZUD");
+    options.set_env["LC_ALL"] = "C";
+    options.one_stream = true;
+    RunResult result = run_tovik({"/nosuchoption"}, options);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(std::regex_search(
+        result.out,
+        std::regex("^" THREAD "err:tovik:parse_command_line Unknown option 'L\"/nosuchoption\"'\n"
+                   "Start a program")))
+        << result.out;
+    EXPECT_EQ(result.err, "");
 }
 
 } // namespace

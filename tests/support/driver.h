@@ -23,9 +23,14 @@ struct RunOptions {
     std::vector<std::string> unset_env;
     std::string cwd;                  // empty: the test's own
     bool clear_env = false;           // start from an empty environment
+    bool one_stream = false;          // standard error goes where the output goes
     std::optional<std::string> input; // standard input; the null device when absent
     int timeout_ms = 30000;           // the process is killed after this
 };
+
+// The most units a command line may hold: 32767 on Windows; on Linux only
+// the memory bounds it.
+std::size_t command_line_units();
 
 // Runs the built tovik with `arguments`.
 RunResult run_tovik(const std::vector<std::string> &arguments, const RunOptions &options = {});
@@ -40,8 +45,10 @@ struct BackgroundRun {
 
 BackgroundRun start_tovik(const std::vector<std::string> &arguments, const RunOptions &options);
 
-// Ends the command at once, as SIGKILL or TerminateProcess does.
+// Ends the command at once, as SIGKILL or TerminateProcess does; its exit
+// code is then KILLED_EXIT_CODE, 128 + SIGKILL on both.
 void kill_run(const BackgroundRun &run);
+constexpr int KILLED_EXIT_CODE = 137;
 
 // Waits for the command to end; its exit code.
 int finish_run(const BackgroundRun &run);
@@ -103,14 +110,16 @@ std::optional<std::string> probe_env(const ProbeReport &report, const std::strin
 // while the probe runs.
 bool job_holds(const ProbeReport &report);
 
-// The probe, named as the command takes it; inline, so that it is ready
-// before any table of cases that names it.
-std::string probe_target();
-inline const std::string PROBE = probe_target();
+// The probe's file.
+std::string probe_file();
 
 // An absolute path in the form that the command takes as a target: on Linux
 // its Z:\ form, since a name that begins with '/' is an option.
 std::string target_form(const std::string &path);
+
+// The probe, named as the command takes it; inline, so that it is ready
+// before any table of cases that names it.
+inline const std::string PROBE = target_form(probe_file());
 
 // `name` as the file of a program: with ".exe" on Windows.
 std::string program_file(const std::string &name);

@@ -110,7 +110,7 @@ RunResult run_command(const std::vector<std::string> &argv, const RunOptions &op
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     }
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, options.one_stream ? out_pipe[1] : err_pipe[1], 2);
     if (!options.cwd.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
     }
@@ -161,6 +161,10 @@ RunResult run_command(const std::vector<std::string> &argv, const RunOptions &op
     }
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+std::size_t command_line_units() {
+    return SIZE_MAX;
 }
 
 RunResult run_tovik(const std::vector<std::string> &arguments, const RunOptions &options) {
@@ -252,8 +256,8 @@ std::string windows_form(std::string unix_path) {
     return "Z:" + unix_path;
 }
 
-std::string probe_target() {
-    return windows_form(PROBE_BINARY);
+std::string probe_file() {
+    return PROBE_BINARY;
 }
 
 std::string target_form(const std::string &path) {
