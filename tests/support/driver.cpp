@@ -2,6 +2,8 @@
 // probe's report and the texts of expected outputs.
 #include "tests/support/driver.h"
 
+#include "tests/support/lossless_text.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +105,10 @@ ProbeReport read_probe_report(const std::string &path) {
             report.in_job = value == "1";
         } else if (key == "fds") {
             report.fds = numbers_of(value);
+        } else if (key == "console") {
+            report.console = numbers_of(value);
+        } else if (key == "native") {
+            report.native_machine = static_cast<unsigned>(std::stoul(value));
         }
     }
     return report;
@@ -125,27 +131,5 @@ const std::string LAUNCH_FAILED = "Application could not be started, or no appli
                                   "associated with the specified file.\nShellExecuteEx failed: ";
 
 std::string utf8_of(const std::u16string &text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t code = text[i];
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size()) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
+    return bytes_of_utf16(text);
 }

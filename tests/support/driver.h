@@ -24,6 +24,7 @@ struct RunOptions {
     std::string cwd;                  // empty: the test's own
     bool clear_env = false;           // start from an empty environment
     bool one_stream = false;          // standard error goes where the output goes
+    bool own_console = false;         // Windows: the command gets a new, hidden console
     std::optional<std::string> input; // standard input; the null device when absent
     int timeout_ms = 30000;           // the process is killed after this
 };
@@ -89,6 +90,9 @@ struct ProbeReport {
     std::string priority; // "low", "belownormal", "normal", "abovenormal", "high", "realtime"
     bool in_job = false;  // Windows: the probe is in a job
     std::vector<std::string> env;
+    // Windows only.
+    std::vector<int> console;    // the processes attached to the probe's console
+    unsigned native_machine = 0; // the system's own machine (IMAGE_FILE_MACHINE_*)
     // Linux only.
     std::string name; // the process's name, as ps shows it
     long sid = 0;
