@@ -29,10 +29,6 @@ std::wstring full_path(const std::wstring &path) {
     return full;
 }
 
-std::wstring tovik_file() {
-    return full_path(own_folder() + L"\\..\\..\\tovik.exe");
-}
-
 // The environment block of a run: the suite's own unless cleared, with the
 // options' changes; names compare without regard to case, and the block is
 // sorted so, as CreateProcessW asks.
@@ -130,6 +126,10 @@ bool read_available(HANDLE pipe, std::string &into) {
 }
 
 } // namespace
+
+std::wstring tovik_file() {
+    return full_path(own_folder() + L"\\..\\..\\tovik.exe");
+}
 
 std::size_t command_line_units() {
     return 32767;

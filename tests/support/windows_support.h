@@ -10,6 +10,9 @@
 #include <map>
 #include <string>
 
+// The command under test: tovik.exe of the build the suite belongs to.
+std::wstring tovik_file();
+
 inline std::wstring wide(const std::string &bytes) {
     std::u16string text = utf16_of_bytes(bytes);
     return std::wstring(text.begin(), text.end());
