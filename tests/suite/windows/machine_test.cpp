@@ -1,5 +1,6 @@
 // /machine for the machine of the runner itself. The workflow's arm64 job
-// runs the x86-64 build under emulation and sets TOVIK_EXPECT_EMULATION.
+// runs the x86-64 build under emulation and sets TOVIK_EXPECT_EMULATION
+// (the other jobs set it empty).
 // docs/windows-try-it.md: "/machine on Windows 10".
 #include "tests/suite/windows/windows_cases.h"
 
@@ -33,7 +34,8 @@ TEST_F(Machine, TheImagesOwnMachineStartsIt) {
     ASSERT_EQ(result.exit_code, 0) << result.out;
     unsigned native = read_probe_report(report).native_machine;
     EXPECT_EQ(native, system_machine());
-    if (std::getenv("TOVIK_EXPECT_EMULATION") != nullptr) {
+    const char *emulated = std::getenv("TOVIK_EXPECT_EMULATION");
+    if (emulated != nullptr && emulated[0] != 0) {
         EXPECT_NE(native, unsigned{IMAGE_FILE_MACHINE_AMD64});
     }
     if (system_machine() == IMAGE_FILE_MACHINE_AMD64) {
