@@ -42,6 +42,9 @@ TEST_F(Wait, KillingTheWaitingCommandKillsTheChildButNotTheGrandchild) {
     std::string grandchild_file = path_in(root, "grandchild");
     options.set_env["PROBE_SLEEP_MS"] = "20000";
     options.set_env["PROBE_GRANDCHILD"] = grandchild_file;
+    // On Linux the child drops its parent-death signal, so that only the
+    // job can end it.
+    options.set_env["PROBE_CLEAR_PARENT_DEATH"] = "1";
     BackgroundRun run = start_tovik({"/wait", PROBE}, options);
     ASSERT_TRUE(wait_for_file(report));
     ProbeReport received = read_probe_report(report);
