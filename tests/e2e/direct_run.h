@@ -1,6 +1,7 @@
 // Helpers of the end-to-end tests of the direct route and the wait.
 #pragma once
 
+#include "tests/suite/probe_run.h"
 #include "tests/support/run.h"
 
 #include <gtest/gtest.h>
@@ -11,23 +12,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-// A scratch folder that goes at the end, and options that have the probe
-// write its report there.
-class ProbeRun : public ::testing::Test {
-  protected:
-    std::string root = make_temp_dir();
-    std::string report = root + "/report";
-    RunOptions options;
-
-    ProbeRun() {
-        options.set_env = {{"PROBE_REPORT", report}, {"LC_ALL", "C"}};
-    }
-
-    void TearDown() override {
-        std::filesystem::remove_all(root);
-    }
-};
 
 // Writes at `path` a copy of the probe that names a loader that does not
 // exist: a program that is there but cannot be executed. False when the

@@ -1,7 +1,7 @@
 // The child's arguments on real runs: whatever follows the target reaches
 // the probe exactly as given.
+#include "tests/suite/probe_run.h"
 #include "tests/support/argument_cases.h"
-#include "tests/support/driver.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +12,8 @@ namespace {
 
 using Arguments = std::vector<std::string>;
 
-class ChildArguments : public testing::Test {
+class ChildArguments : public ProbeRun {
   protected:
-    std::string root = make_temp_dir();
-    std::string report = path_in(root, "report");
-    RunOptions options;
-
-    void SetUp() override {
-        options.set_env = {{"PROBE_REPORT", report}, {"LC_ALL", "C"}};
-    }
-
-    void TearDown() override {
-        std::filesystem::remove_all(root);
-    }
-
     // The probe's arguments after its own name.
     Arguments arguments_received(const Arguments &parameters) {
         Arguments arguments{"/wait", PROBE};

@@ -1,5 +1,5 @@
 // Waiting on real runs: the child's exit code, and the kill-on-close job.
-#include "tests/support/driver.h"
+#include "tests/suite/probe_run.h"
 
 #include <gtest/gtest.h>
 
@@ -7,20 +7,7 @@
 
 namespace {
 
-class Wait : public testing::Test {
-  protected:
-    std::string root = make_temp_dir();
-    std::string report = path_in(root, "report");
-    RunOptions options;
-
-    void SetUp() override {
-        options.set_env = {{"PROBE_REPORT", report}, {"LC_ALL", "C"}};
-    }
-
-    void TearDown() override {
-        std::filesystem::remove_all(root);
-    }
-};
+class Wait : public ProbeRun {};
 
 TEST_F(Wait, EndsWithTheChildsExitCode) {
     for (const char *code : {"0", "42", "255"}) {

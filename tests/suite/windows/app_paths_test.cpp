@@ -1,6 +1,7 @@
 // App Paths on a real system: a name the search misses is started by the
 // shell from its registration, which the test makes under HKCU and removes.
 // docs/windows-try-it.md: "Registered applications keep their arguments".
+#include "tests/suite/probe_run.h"
 #include "tests/suite/windows/windows_cases.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,8 @@
 
 namespace {
 
-class AppPaths : public testing::Test {
+class AppPaths : public ProbeRun {
   protected:
-    std::string root = make_temp_dir();
-    std::string report = path_in(root, "report");
     std::string name = "tovik-suite-" + std::to_string(GetCurrentProcessId());
     std::wstring key =
         L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + wide(name) + L".exe";

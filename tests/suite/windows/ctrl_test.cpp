@@ -2,6 +2,7 @@
 // its own (CREATE_NEW_CONSOLE, hidden), since a hosted runner's steps have
 // none; the event goes to every process on it, as a key press would send
 // it. docs/windows-try-it.md: "Ctrl+C while tovik waits".
+#include "tests/suite/probe_run.h"
 #include "tests/suite/windows/windows_cases.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +11,13 @@
 
 namespace {
 
-class Ctrl : public testing::Test {
+class Ctrl : public ProbeRun {
   protected:
-    std::string root = make_temp_dir();
-    std::string report = path_in(root, "report");
     std::string seen = path_in(root, "ctrl");
-    RunOptions options;
 
     void SetUp() override {
         options.own_console = true;
-        options.set_env = {{"PROBE_REPORT", report}, {"PROBE_CTRL", seen}};
-    }
-
-    void TearDown() override {
-        std::filesystem::remove_all(root);
+        options.set_env["PROBE_CTRL"] = seen;
     }
 
     // Sends `event` to the console of the command, through the probe in

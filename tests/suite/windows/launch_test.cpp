@@ -1,5 +1,6 @@
 // What the probe reports of its start on Windows: its priority class, its
 // console and the command line it was given.
+#include "tests/suite/probe_run.h"
 #include "tests/suite/windows/windows_cases.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +11,8 @@
 
 namespace {
 
-class Launch : public testing::Test {
+class Launch : public ProbeRun {
   protected:
-    std::string root = make_temp_dir();
-    std::string report = path_in(root, "report");
-    RunOptions options;
-
-    void SetUp() override {
-        options.set_env = {{"PROBE_REPORT", report}};
-    }
-
-    void TearDown() override {
-        std::filesystem::remove_all(root);
-    }
-
     ProbeReport launch(const std::vector<std::string> &arguments) {
         std::filesystem::remove(report);
         RunResult result = run_tovik(arguments, options);

@@ -2,6 +2,7 @@
 // runs the x86-64 build under emulation and sets TOVIK_EXPECT_EMULATION
 // (the other jobs set it empty).
 // docs/windows-try-it.md: "/machine on Windows 10".
+#include "tests/suite/probe_run.h"
 #include "tests/suite/windows/windows_cases.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +12,7 @@
 
 namespace {
 
-class Machine : public testing::Test {
-  protected:
-    std::string root = make_temp_dir();
-    std::string report = path_in(root, "report");
-    RunOptions options;
-
-    void SetUp() override {
-        options.set_env = {{"PROBE_REPORT", report}};
-    }
-
-    void TearDown() override {
-        std::filesystem::remove_all(root);
-    }
-};
+class Machine : public ProbeRun {};
 
 // A failure means the image's own machine, which every system that runs
 // the command can run, was refused; under emulation, that the system is
