@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -28,7 +29,9 @@ TEST(CodePages, ARedirectedMessageIsInTheOemCodePage) {
     std::string root = make_temp_dir();
     const std::wstring name = L"caf\u00e9 \u20ac \u00fc.exe";
     std::string stub = path_in(root, narrow(name));
-    write_file(stub, std::string("MZ") + std::string(126, '\0'));
+    // By its wide name: the runtime reads a narrow one in the ANSI code page.
+    std::ofstream(std::filesystem::path(wide(stub)), std::ios::binary)
+        << std::string("MZ") + std::string(126, '\0');
     std::string out = path_in(root, "out");
     for (UINT code_page : {437u, 1252u, 65001u}) {
         std::wstring line = L"cmd.exe /d /c \"chcp " + std::to_wstring(code_page) + L" >nul & \"" +
