@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every check: formatting, the whole suite under
-# the sanitizers and on the release build, the Windows cross-build and the
-# inspection of its executable, the packages, then every fuzz target for a
-# bounded time.
+# Builds everything and runs every check: formatting, the workflow's lint,
+# the whole suite under the sanitizers and on the release build, the Windows
+# cross-build and the inspection of its executable, the packages, then
+# every fuzz target for a bounded time.
 # Independent steps run side by side; each one's output is shown whole when
 # it ends, and the script fails when any step fails.
 set -euo pipefail
@@ -48,6 +48,9 @@ windows_build() {
 
 echo "== formatting"
 git ls-files -co --exclude-standard '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+echo "== workflow lint: the workflow passes, broken copies of it do not"
+node tests/workflow/lint.cjs .github/workflows/*.yml
 
 # The builds share the machine's cores; the tests wait for all of them, so
 # that timing-sensitive runs do not compete with a compiler.

@@ -1,7 +1,6 @@
 // The direct route on real runs: the built command starts the probe, which
 // reports what it received.
 #include "tests/e2e/direct_run.h"
-#include "tests/support/argument_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -65,24 +64,6 @@ class DirectRoute : public ::testing::Test {
         EXPECT_FALSE(file_exists(report));
     }
 };
-
-// Bytes that are not UTF-8 travel through UTF-16 and back unchanged.
-const Arguments NOT_UTF8 = {"\xff\xfe", "a\x80z", "\xc3\x28", "\xed\xa0\x80", "\xe2\x82\xac"};
-
-TEST_F(DirectRoute, TheProbeGetsExactlyItsArguments) {
-    for (const ArgumentCase &c : ARGUMENT_CASES) {
-        EXPECT_EQ(arguments_received(c.arguments), c.arguments);
-    }
-    EXPECT_EQ(arguments_received(NOT_UTF8), NOT_UTF8);
-}
-
-// The child's arguments handed on from the command's own: texts that
-// repeat the target or an option, or each other, stay in their places.
-TEST_F(DirectRoute, ArgumentsThatRepeatTheCommandsOwnKeepTheirPlaces) {
-    const Arguments repeated = {"/b", PROBE, PROBE, "", "a b", "/b", "\xff", "\xff"};
-    EXPECT_EQ(arguments_received(repeated), repeated);
-    EXPECT_EQ(arguments_received({"x", "y", PROBE}), (Arguments{"x", "y", PROBE}));
-}
 
 TEST_F(DirectRoute, TheProgramNameIsItsUnixPath) {
     EXPECT_EQ(launch({PROBE}).args.at(0), PROBE_BINARY);
@@ -169,13 +150,6 @@ TEST_F(DirectRoute, AProgramWhoseLoaderIsMissingIsNotAMissingFile) {
     }
 }
 
-TEST_F(DirectRoute, TheDirectoryOptionSetsTheWorkingDirectory) {
-    std::string folder = root + "/work dir";
-    std::filesystem::create_directories(folder);
-    EXPECT_EQ(launch({"/d", folder, PROBE}).cwd, folder);
-    EXPECT_EQ(launch({"/d" + windows_form(folder), PROBE}).cwd, folder);
-}
-
 // A program that the search does not complete (no suffix) is named
 // relative to the command's directory; the child's directory holds a
 // decoy of the same name.
@@ -219,10 +193,6 @@ TEST_F(DirectRoute, PriorityClassesGiveOrderedNiceValues) {
         EXPECT_LE(nice, previous) << classes[i];
         previous = nice;
     }
-}
-
-TEST_F(DirectRoute, TwoPriorityClassesAreRefused) {
-    expect_launch_failure({"/low", "/high", PROBE}, "A parameter is not valid.");
 }
 
 TEST_F(DirectRoute, ExecInheritsEveryOpenDescriptor) {

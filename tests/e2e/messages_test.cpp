@@ -47,26 +47,6 @@ std::string failure_in(WORD langid) {
            reason_in(langid, ERROR_FILE_NOT_FOUND, MISSING_PROGRAM) + "\n";
 }
 
-TEST(Messages, FailedLaunchInEnglish) {
-    const std::string message_103 = "Application could not be started, or no application "
-                                    "associated with the specified file.\nShellExecuteEx failed: ";
-    struct Row {
-        std::string target;
-        std::string system_text;
-    };
-    const Row rows[] = {
-        {MISSING_PROGRAM, "The file tovik_no_such_program cannot be found.\n"},
-        {"no/such/prog", "The path no/such/prog cannot be found.\n"},
-        {"gr\xc3\xbc\xc3\x9f/\xff", "The path gr\xc3\xbc\xc3\x9f/\xff cannot be found.\n"},
-    };
-    for (const Row &row : rows) {
-        RunResult run = run_tovik({row.target}, in_locale("en_US.UTF-8"));
-        EXPECT_EQ(run.exit_code, 1) << row.target;
-        EXPECT_EQ(run.out, message_103 + row.system_text) << row.target;
-        EXPECT_EQ(run.err, "") << row.target;
-    }
-}
-
 // A name's control characters would be obeyed by the terminal: the message
 // shows each of them, raw or as a byte of a name that is not UTF-8, in a
 // visible form, on a pipe as on a terminal.
@@ -397,45 +377,6 @@ TEST(Messages, AForcedMachineThatTheImageIsNotBuiltForIsTheCause) {
         }
         EXPECT_EQ(run_tovik({"/machine", "amd64", program}, in_locale(locale)).exit_code, 0);
     }
-}
-
-// Written out rather than taken from the table, so that a fault in the
-// table's own source shows here.
-const std::string USAGE_IN_ENGLISH =
-    "Start a program, or open a document in the program normally used for files\n"
-    "with that suffix.\n"
-    "Usage:\n"
-    "tovik [options] program_filename [...]\n"
-    "tovik [options] document_filename\n"
-    "\n"
-    "Options:\n"
-    "\"title\"        Specifies the title of the child windows.\n"
-    "/d directory   Start the program in the specified directory.\n"
-    "/b             Don't create a new console for the program.\n"
-    "/i             Start the program with fresh environment variables.\n"
-    "/min           Start the program minimized.\n"
-    "/max           Start the program maximized.\n"
-    "/low           Start the program in the idle priority class.\n"
-    "/normal        Start the program in the normal priority class.\n"
-    "/high          Start the program in the high priority class.\n"
-    "/realtime      Start the program in the realtime priority class.\n"
-    "/abovenormal   Start the program in the abovenormal priority class.\n"
-    "/belownormal   Start the program in the belownormal priority class.\n"
-    "/node n        Start the program on the specified NUMA node.\n"
-    "/affinity mask Start the program with the specified affinity mask.\n"
-    "/machine arch  Force using a specific architecture (x86,arm,amd64,arm64).\n"
-    "/wait          Wait for the program to finish, then exit with its exit code.\n"
-    "/unix          Use a Unix filename and start the file like Windows Explorer.\n"
-    "/exec          Exec the specified file (for internal Zolt usage).\n"
-    "/ProgIDOpen    Open a document using the specified progID.\n"
-    "/?             Display this help and exit.\n";
-
-TEST(Messages, UsageInEnglishIsTheFixedText) {
-    ASSERT_EQ(USAGE_IN_ENGLISH.size(), 1425u);
-    RunResult run = run_tovik({"/?"}, in_locale("en_US.UTF-8"));
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.out, USAGE_IN_ENGLISH);
-    EXPECT_EQ(run.err, "");
 }
 
 // Every locale that a table names reaches that table.

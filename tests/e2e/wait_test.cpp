@@ -27,12 +27,9 @@ struct ExitCase {
     int expected;
 };
 
-const ExitCase EXIT_CASES[] = {
-    {"0", "0", 0},    {"42", "0", 42}, {"255", "0", 255},
-    {"0", "15", 143}, {"0", "9", 137}, {"0", "6", 134},
-};
+const ExitCase EXIT_CASES[] = {{"0", "15", 143}, {"0", "9", 137}, {"0", "6", 134}};
 
-TEST_F(Wait, EndsWithTheChildsExitCode) {
+TEST_F(Wait, AChildEndedBySignalNGivesOneHundredAndTwentyEightPlusN) {
     for (const ExitCase &c : EXIT_CASES) {
         options.set_env["PROBE_EXIT"] = c.exit_code;
         options.set_env["PROBE_SIGNAL"] = c.signal;
@@ -107,11 +104,6 @@ TEST_F(Wait, AnInterruptedChildEndsTheCommandByItsSignal) {
     }
 }
 
-TEST_F(Wait, WithoutWaitTheCommandEndsWithZero) {
-    options.set_env["PROBE_EXIT"] = "42";
-    EXPECT_EQ(run_tovik({PROBE}, options).exit_code, 0);
-}
-
 // The command runs in a session of its own, so that Ctrl+C can be sent to
 // its process group as a terminal would.
 TEST_F(Wait, CtrlCReachesAChildInTheGroupButNotTheCommand) {
@@ -137,36 +129,6 @@ TEST_F(Wait, CtrlCDoesNotReachAChildWithAConsoleOfItsOwn) {
     ASSERT_TRUE(becomes_true([&] { return ignores_sigint(command); }));
     kill(static_cast<pid_t>(-command), SIGINT);
     EXPECT_EQ(run.get().exit_code, 7);
-}
-
-TEST_F(Wait, KillingTheWaitingCommandKillsTheChildButNotTheGrandchild) {
-    std::string grandchild_file = root + "/grandchild";
-    options.set_env["PROBE_SLEEP_MS"] = "20000";
-    options.set_env["PROBE_GRANDCHILD"] = grandchild_file;
-    // The probes keep no pipe of the test open.
-    std::future<RunResult> run =
-        start({"sh", "-c", "exec \"$0\" \"$@\" >/dev/null 2>&1", TOVIK_BINARY, "/wait", PROBE});
-    ASSERT_TRUE(wait_for_file(report));
-    ProbeReport received = read_probe_report(report);
-    long grandchild = grandchild_pid(grandchild_file);
-    ASSERT_TRUE(becomes_true([&] { return has_two_children(received.ppid); }));
-    kill(static_cast<pid_t>(received.ppid), SIGKILL);
-    EXPECT_EQ(run.get().exit_code, 128 + SIGKILL);
-    EXPECT_TRUE(ends_within(received.pid, 1000));
-    EXPECT_FALSE(process_ended(grandchild));
-    end_process(received.pid);
-    end_process(grandchild);
-}
-
-TEST_F(Wait, WithoutWaitTheChildIsInNoJob) {
-    options.set_env["PROBE_SLEEP_MS"] = "20000";
-    std::future<RunResult> run =
-        start({"sh", "-c", "exec \"$0\" \"$@\" >/dev/null 2>&1", TOVIK_BINARY, PROBE});
-    EXPECT_EQ(run.get().exit_code, 0);
-    ASSERT_TRUE(wait_for_file(report));
-    long child = read_probe_report(report).pid;
-    EXPECT_FALSE(ends_within(child, 300));
-    end_process(child);
 }
 
 } // namespace

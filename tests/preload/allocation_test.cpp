@@ -12,8 +12,6 @@
 
 namespace {
 
-const std::string PROBE = windows_form(PROBE_BINARY);
-
 // The command's own allocations report error 14; a service of the platform
 // that runs out reports 8, as the Windows services do.
 bool is_out_of_memory_message(const std::string &out) {

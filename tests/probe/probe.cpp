@@ -53,6 +53,22 @@ std::string open_descriptors() {
     return list;
 }
 
+// The priority class whose nice value the process has, as the command's
+// layer maps the classes; "other" for a value no class maps to.
+const char *priority_class(int value) {
+    const struct {
+        int nice;
+        const char *name;
+    } classes[] = {{19, "low"},         {10, "belownormal"}, {0, "normal"},
+                   {-5, "abovenormal"}, {-10, "high"},       {-20, "realtime"}};
+    for (const auto &entry : classes) {
+        if (entry.nice == value) {
+            return entry.name;
+        }
+    }
+    return "other";
+}
+
 // The name the kernel gives the process, which ps, pgrep and killall match.
 std::string own_name() {
     char name[64] = {};
@@ -79,7 +95,9 @@ void write_report(const char *path, int argc, char **argv) {
     report += "sid=" + std::to_string(getsid(0)) + "\n";
     report += "pgid=" + std::to_string(getpgrp()) + "\n";
     errno = 0;
-    report += "nice=" + std::to_string(getpriority(PRIO_PROCESS, 0)) + "\n";
+    int nice = getpriority(PRIO_PROCESS, 0);
+    report += "nice=" + std::to_string(nice) + "\n";
+    report += std::string("priority=") + priority_class(nice) + "\n";
     report += "fds=" + open_descriptors() + "\n";
     for (char **variable = environ; *variable != nullptr; ++variable) {
         report += "env=" + hex(*variable) + "\n";

@@ -31,6 +31,7 @@
 #include "platform/wide_text.h"
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -218,4 +219,26 @@ inline std::string batch_line_fault(WideView script, const std::vector<WideStrin
         }
     }
     return {};
+}
+
+// The random lists on which the model and the real interpreter are tried:
+// the units that any of the steps above reads, plain ones, a control
+// character, text beyond ASCII and a lone surrogate.
+constexpr unsigned RANDOM_BATCH_SEED = 20261222;
+
+inline std::vector<WideString> random_batch_list(std::mt19937 &random) {
+    const WCHAR units[] = {WCHAR('\\'), WCHAR('"'), WCHAR('%'), WCHAR(' '), WCHAR('\t'), WCHAR('&'),
+                           WCHAR('^'),  WCHAR('!'), WCHAR('('), WCHAR(')'), WCHAR('<'),  WCHAR('>'),
+                           WCHAR('|'),  WCHAR(','), WCHAR(';'), WCHAR('='), WCHAR('a'),  WCHAR('c'),
+                           WCHAR('d'),  WCHAR(':'), WCHAR('~'), WCHAR('@'), 0x01,        0xA0,
+                           0xE9,        0x4E2D,     0xD83D};
+    std::uniform_int_distribution<std::size_t> count(0, 5), length(0, 8),
+        unit(0, std::size(units) - 1);
+    std::vector<WideString> arguments(count(random));
+    for (WideString &argument : arguments) {
+        for (std::size_t i = length(random); i > 0; --i) {
+            argument += units[unit(random)];
+        }
+    }
+    return arguments;
 }

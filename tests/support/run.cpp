@@ -1,5 +1,8 @@
 #include "tests/support/run.h"
 
+#include "platform/linux/text/utf.h"
+#include "tests/support/message_texts.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -57,14 +60,6 @@ void drain(int fd, std::string &into, bool &open) {
     }
 }
 
-std::string hex_decode(const std::string &hex) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    }
-    return out;
-}
-
 } // namespace
 
 std::vector<char *> pointers(std::vector<std::string> &strings) {
@@ -115,7 +110,7 @@ RunResult run_command(const std::vector<std::string> &argv, const RunOptions &op
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     }
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, options.one_stream ? out_pipe[1] : err_pipe[1], 2);
     if (!options.cwd.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
     }
@@ -168,10 +163,69 @@ RunResult run_command(const std::vector<std::string> &argv, const RunOptions &op
     return result;
 }
 
+std::size_t command_line_units() {
+    return SIZE_MAX;
+}
+
 RunResult run_tovik(const std::vector<std::string> &arguments, const RunOptions &options) {
     std::vector<std::string> argv{TOVIK_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return run_command(argv, options);
+}
+
+BackgroundRun start_tovik(const std::vector<std::string> &arguments, const RunOptions &options) {
+    std::vector<std::string> argv{TOVIK_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment = build_environment(options);
+    pid_t pid = start_in_background(argv, pointers(environment).data(), "/dev/null", options.cwd);
+    if (pid == 0) {
+        throw std::runtime_error("cannot start " + argv[0]);
+    }
+    return {pid, 0};
+}
+
+void kill_run(const BackgroundRun &run) {
+    kill(static_cast<pid_t>(run.pid), SIGKILL);
+}
+
+int finish_run(const BackgroundRun &run) {
+    int status = 0;
+    while (waitpid(static_cast<pid_t>(run.pid), &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Gone, or a zombie that nobody has reaped yet.
+bool process_ended(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return true;
+    }
+    std::size_t end_of_name = line.rfind(')');
+    return end_of_name == std::string::npos || line.substr(end_of_name + 2, 1) == "Z";
+}
+
+void end_process(long pid) {
+    if (pid > 0 && !process_ended(pid)) {
+        kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+}
+
+bool has_two_children(long pid) {
+    std::string id = std::to_string(pid);
+    std::istringstream children(read_file("/proc/" + id + "/task/" + id + "/children"));
+    std::size_t count = 0;
+    for (long child = 0; children >> child;) {
+        ++count;
+    }
+    return count == 2;
+}
+
+// The child enters the job before it executes; the job is held once the
+// watcher is there beside it.
+bool job_holds(const ProbeReport &report) {
+    return becomes_true([&] { return has_two_children(report.ppid); });
 }
 
 bool others_may_reach(const std::string &path) {
@@ -192,84 +246,7 @@ std::string make_temp_dir() {
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }
-    return pattern;
-}
-
-void write_file(const std::string &path, const std::string &content, unsigned mode) {
-    {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file << content;
-    }
-    chmod(path.c_str(), mode);
-}
-
-std::string read_file(const std::string &path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-bool file_exists(const std::string &path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0;
-}
-
-bool wait_for_file(const std::string &path, int timeout_ms) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!file_exists(path)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-ProbeReport read_probe_report(const std::string &path) {
-    ProbeReport report;
-    std::istringstream lines(read_file(path));
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::size_t equals = line.find('=');
-        std::string key = line.substr(0, equals);
-        std::string value = equals == std::string::npos ? "" : line.substr(equals + 1);
-        if (key == "arg") {
-            report.args.push_back(hex_decode(value));
-        } else if (key == "env") {
-            report.env.push_back(hex_decode(value));
-        } else if (key == "cwd") {
-            report.cwd = value;
-        } else if (key == "name") {
-            report.name = value;
-        } else if (key == "pid") {
-            report.pid = std::stol(value);
-        } else if (key == "ppid") {
-            report.ppid = std::stol(value);
-        } else if (key == "sid") {
-            report.sid = std::stol(value);
-        } else if (key == "pgid") {
-            report.pgid = std::stol(value);
-        } else if (key == "nice") {
-            report.nice = std::stoi(value);
-        } else if (key == "fds") {
-            std::istringstream list(value);
-            std::string fd;
-            while (std::getline(list, fd, ',')) {
-                report.fds.push_back(std::stoi(fd));
-            }
-        }
-    }
-    return report;
-}
-
-std::optional<std::string> probe_env(const ProbeReport &report, const std::string &name) {
-    for (const std::string &entry : report.env) {
-        if (entry.compare(0, name.size() + 1, name + "=") == 0) {
-            return entry.substr(name.size() + 1);
-        }
-    }
-    return std::nullopt;
+    return std::filesystem::canonical(pattern).string();
 }
 
 std::string windows_form(std::string unix_path) {
@@ -279,31 +256,32 @@ std::string windows_form(std::string unix_path) {
     return "Z:" + unix_path;
 }
 
-const std::string LAUNCH_FAILED = "Application could not be started, or no application "
-                                  "associated with the specified file.\nShellExecuteEx failed: ";
+std::string probe_file() {
+    return PROBE_BINARY;
+}
 
-std::string utf8_of(const std::u16string &text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t code = text[i];
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size()) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
+std::string target_form(const std::string &path) {
+    return windows_form(path);
+}
+
+std::string program_file(const std::string &name) {
+    return name;
+}
+
+std::string path_in(const std::string &folder, const std::string &name) {
+    return folder + "/" + name;
+}
+
+std::string path_list(const std::vector<std::string> &folders) {
+    std::string list;
+    for (const std::string &folder : folders) {
+        list += (list.empty() ? "" : ":") + folder;
     }
-    return out;
+    return list;
+}
+
+// The layer's own English text, as a user whose locale is English reads it.
+std::string system_reason(std::uint32_t error, const std::string &file) {
+    return bytes_from_utf16(expand_first_insert(table_system_text(LANGID_ENGLISH_US, error),
+                                                utf16_from_bytes(file).c_str()));
 }

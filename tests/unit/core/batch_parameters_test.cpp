@@ -147,22 +147,10 @@ TEST(BatchParameters, TheInterpreterModelSeesWhatWouldAct) {
 // no operator acts, %* splits back into the arguments and each is one of
 // %1, %2, ...
 TEST(BatchParameters, TheInterpreterReadsEveryArgumentAsDataOnRandomLists) {
-    const WCHAR units[] = {WCHAR('\\'), WCHAR('"'), WCHAR('%'), WCHAR(' '), WCHAR('\t'), WCHAR('&'),
-                           WCHAR('^'),  WCHAR('!'), WCHAR('('), WCHAR(')'), WCHAR('<'),  WCHAR('>'),
-                           WCHAR('|'),  WCHAR(','), WCHAR(';'), WCHAR('='), WCHAR('a'),  WCHAR('c'),
-                           WCHAR('d'),  WCHAR(':'), WCHAR('~'), WCHAR('@'), 0x01,        0xA0,
-                           0xE9,        0x4E2D,     0xD83D};
     const WideString script = WIDE_LITERAL("C:\\my bin\\run.bat");
-    std::mt19937 random(20261222);
-    std::uniform_int_distribution<std::size_t> count(0, 5), length(0, 8),
-        unit(0, std::size(units) - 1);
+    std::mt19937 random(RANDOM_BATCH_SEED);
     for (int trial = 0; trial < 100000; ++trial) {
-        std::vector<WideString> arguments(count(random));
-        for (WideString &argument : arguments) {
-            for (std::size_t i = length(random); i > 0; --i) {
-                argument += units[unit(random)];
-            }
-        }
+        std::vector<WideString> arguments = random_batch_list(random);
         std::vector<WideString> given = arguments;
         LPWSTR parameters = interpreter_parameters(script.c_str(), argument_vector(given).data());
         std::string fault = batch_line_fault(script, arguments, parameters);

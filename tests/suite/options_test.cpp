@@ -1,11 +1,11 @@
 // The options on real runs: the usage text and its records, and options that
 // reach the launched probe.
-#include "messages/messages.h"
-#include "tests/support/message_texts.h"
-#include "tests/support/run.h"
+#include "tests/suite/usage_text.h"
+#include "tests/support/driver.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 namespace {
@@ -16,10 +16,6 @@ RunOptions english(std::map<std::string, std::string> extra = {}) {
     options.set_env["LC_ALL"] = "en_US.UTF-8";
     options.unset_env.push_back("ZAROZAZUD");
     return options;
-}
-
-std::string usage_text() {
-    return utf8_of(table_text(0x0409, MSG_USAGE));
 }
 
 // Standard error without the thread-id field of each record header.
@@ -36,7 +32,7 @@ void expect_usage(const UsageRow &row, const RunOptions &options) {
     RunResult result = run_tovik(row.arguments, options);
     std::string label = row.arguments.empty() ? "" : row.arguments.front();
     EXPECT_EQ(result.exit_code, 1) << label;
-    EXPECT_EQ(result.out, usage_text()) << label;
+    EXPECT_EQ(result.out, USAGE_IN_ENGLISH) << label;
     EXPECT_EQ(without_thread_ids(result.err), row.records) << label;
     EXPECT_TRUE(std::regex_match(result.err, std::regex("([0-9a-f]{4,}:[^\n]*\n)*"))) << label;
 }
@@ -80,25 +76,29 @@ TEST(OptionsEndToEnd, IgnoredOptionsAreTracedWhenAskedFor) {
     expect_usage({{"/foo"}, ""}, english({{"ZAROZAZUD", "err-tovik"}}));
 }
 
+// As many as a command line may hold, where the system bounds it.
 TEST(OptionsEndToEnd, BadInputEndsWithTheUsageText) {
-    std::vector<std::string> many(10000, "/low");
+    std::vector<std::string> many(std::min<std::size_t>(10000, command_line_units() / 6), "/low");
     many.push_back("/?");
     expect_usage({many, ""}, english());
     std::string rendered = "'L\"/" + std::string(288, 'x') + "\"...'\n";
-    expect_usage({{"/" + std::string(100000, 'x')},
+    std::size_t longest = std::min<std::size_t>(100000, command_line_units() - 300);
+    expect_usage({{"/" + std::string(longest, 'x')},
                   "err:tovik:parse_command_line Unknown option " + rendered},
                  english());
 }
 
-// Absolute Unix names begin with '/' and would be read as options: the
-// probe is named by its drive path.
-const std::string PROBE = std::string("Z:") + PROBE_BINARY;
+constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
 
 // A probe that writes its report into a fresh directory.
 struct Probe {
     std::string directory = make_temp_dir();
-    std::string report = directory + "/report";
+    std::string report = path_in(directory, "report");
     RunOptions options = english({{"PROBE_REPORT", report}});
+
+    ~Probe() {
+        std::filesystem::remove_all(directory);
+    }
 };
 
 TEST(OptionsEndToEnd, NothingIsLaunchedOnAnError) {
@@ -145,6 +145,28 @@ TEST(OptionsEndToEnd, DirectoryAndTitleReachTheLaunch) {
         EXPECT_EQ(report.cwd, row.cwd) << row.arguments[0];
         EXPECT_EQ(report.args, (std::vector<std::string>{report.args[0], "a"})) << row.arguments[0];
     }
+}
+
+TEST(OptionsEndToEnd, TheDirectoryOptionSetsTheWorkingDirectory) {
+    Probe probe;
+    std::string folder = path_in(probe.directory, "work dir");
+    std::filesystem::create_directories(folder);
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"/d", folder, "/wait", PROBE},
+          {"/d" + target_form(folder), "/wait", PROBE}}) {
+        RunResult result = run_tovik(arguments, probe.options);
+        ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+        EXPECT_EQ(read_probe_report(probe.report).cwd, folder) << arguments[0];
+        std::filesystem::remove(probe.report);
+    }
+}
+
+TEST(OptionsEndToEnd, TwoPriorityClassesAreRefused) {
+    Probe probe;
+    RunResult result = run_tovik({"/low", "/high", PROBE}, probe.options);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, LAUNCH_FAILED + system_reason(ERROR_INVALID_PARAMETER, PROBE) + "\n");
+    EXPECT_FALSE(file_exists(probe.report));
 }
 
 TEST(OptionsEndToEnd, ExecWaitsAndPassesTheExitCode) {

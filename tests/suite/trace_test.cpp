@@ -1,5 +1,5 @@
 // What the built command writes to standard error under each "ZAROZAZUD".
-#include "tests/support/run.h"
+#include "tests/support/driver.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +21,10 @@ RunResult run_configured(const std::optional<std::string> &configuration,
     return run_tovik(arguments, options);
 }
 
-// Pieces of the patterns below. With pid on, the command's one thread has
-// the process's id as its own: the two fields are equal.
+// Pieces of the patterns below. With pid on, the process's id comes before
+// the thread's.
 #define TICKS " *[0-9]+\\.[0-9]{3}:"
-#define IDS "([0-9a-f]{4,}):\\1:"
+#define IDS "[0-9a-f]{4,}:[0-9a-f]{4,}:"
 #define THREAD "[0-9a-f]{4,}:"
 #define UNKNOWN_FOO "err:tovik:parse_command_line Unknown option 'L\"/foo\"'\n"
 #define SEARCH "trace:tovik:search_path Searching in 'L\"[^\n]*\"' for 'L\"[^\n]*\"'\n"
@@ -67,6 +67,24 @@ TEST(TraceEndToEnd, SearchRecordNamesTheFile) {
     EXPECT_NE(result.err.find(std::string("' for 'L\"") + MISSING_PROGRAM + "\"'\n"),
               std::string::npos)
         << result.err;
+}
+
+// On one stream, as a file both go to, the record comes before the usage
+// text that follows it (on Windows the runtime ends the record with CR LF).
+TEST(TraceEndToEnd, OnOneStreamTheRecordComesFirst) {
+    RunOptions options;
+    options.unset_env.push_back("ZAROZAZUD");
+    options.set_env["LC_ALL"] = "C";
+    options.one_stream = true;
+    RunResult result = run_tovik({"/nosuchoption"}, options);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(std::regex_search(
+        result.out,
+        std::regex("^" THREAD
+                   "err:tovik:parse_command_line Unknown option 'L\"/nosuchoption\"'\r?\n"
+                   "Start a program")))
+        << result.out;
+    EXPECT_EQ(result.err, "");
 }
 
 } // namespace

@@ -1,0 +1,60 @@
+// What the built command prints for a user whose language is English: the
+// usage text and a failed launch with the system's reason.
+#include "tests/suite/usage_text.h"
+#include "tests/support/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 2;
+constexpr std::uint32_t ERROR_PATH_NOT_FOUND = 3;
+
+// English on Linux by its locale; on Windows the user's own language is
+// read, which a hosted runner has as English.
+class Messages : public testing::Test {
+  protected:
+    std::string folder = make_temp_dir();
+    RunOptions options;
+
+    void SetUp() override {
+        options.set_env["LANG"] = "en_US.UTF-8";
+        options.unset_env = {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE", "ZAROZAZUD"};
+        options.cwd = folder;
+    }
+
+    void TearDown() override {
+        std::filesystem::remove_all(folder);
+    }
+};
+
+TEST_F(Messages, FailedLaunchInEnglish) {
+    struct Row {
+        std::string target;
+        std::uint32_t error;
+    };
+    const Row rows[] = {
+        {"tovik_no_such_program", ERROR_FILE_NOT_FOUND},
+        {"no/such/prog", ERROR_PATH_NOT_FOUND},
+        {"gr\xc3\xbc\xc3\x9f/\xff", ERROR_PATH_NOT_FOUND},
+    };
+    for (const Row &row : rows) {
+        RunResult run = run_tovik({row.target}, options);
+        EXPECT_EQ(run.exit_code, 1) << row.target;
+        EXPECT_EQ(run.out, LAUNCH_FAILED + system_reason(row.error, row.target) + "\n")
+            << row.target;
+        EXPECT_EQ(run.err, "") << row.target;
+    }
+}
+
+TEST_F(Messages, UsageInEnglishIsTheFixedText) {
+    ASSERT_EQ(USAGE_IN_ENGLISH.size(), 1425u);
+    RunResult run = run_tovik({"/?"}, options);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, USAGE_IN_ENGLISH);
+    EXPECT_EQ(run.err, "");
+}
+
+} // namespace
