@@ -1,5 +1,6 @@
 #include "messages/messages.h"
 
+#include "messages/string_table.h"
 #include "platform/wide_text.h"
 #include "trace/trace.h"
 
@@ -68,7 +69,7 @@ DWORD format_system_text(DWORD error, const WCHAR *file, LPWSTR &text) {
 
 // Loads message `id` into `buffer`; an empty text when it is missing.
 void load_message(UINT id, WCHAR *buffer, const char *function) {
-    if (LoadStringW(GetModuleHandleW(nullptr), id, buffer, MESSAGE_BUFFER_UNITS) == 0) {
+    if (load_string(id, buffer, MESSAGE_BUFFER_UNITS) == 0) {
         long error = static_cast<long>(GetLastError());
         buffer[0] = 0;
         if (trace_class_enabled(trace_channel_tovik, TRACE_ERR)) {

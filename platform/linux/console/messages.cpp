@@ -1,8 +1,10 @@
-// Linux backend, messages: LoadStringW and FormatMessageW from the built-in
-// tables, in the user's language, and the layer's own out-of-memory exit.
+// Linux backend, messages: the user's language (GetThreadUILanguage), the
+// built-in string table as the module's resources, FormatMessageW from the
+// built-in system texts, and the layer's own out-of-memory exit.
 #include "platform/linux/console/messages.h"
 
 #include "platform/linux/console/console.h"
+#include "platform/string_block.h"
 
 #include <unistd.h>
 
@@ -12,8 +14,7 @@
 #include <optional>
 #include <string_view>
 
-// The lookup in the generated tables, shared by LoadStringW and
-// FormatMessageW.
+// The lookup in the generated system texts.
 
 namespace {
 
@@ -109,28 +110,119 @@ WORD user_langid() {
     return langid_for_locale(locale);
 }
 
-// LoadStringW, from the built-in message table.
+// The user's language and the string table as the module's resources.
 
-// Every module of the process shares the one built-in table, so `instance`
-// is not examined.
-int LoadStringW(HINSTANCE, UINT id, LPWSTR buffer, int buffer_max) {
-    // A buffer size of 0 asks Windows for a read-only pointer into the
-    // resource, which the command never does.
-    if (buffer == nullptr || buffer_max <= 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+LANGID GetThreadUILanguage() {
+    return user_langid();
+}
+
+namespace {
+
+// The built-in table holds string blocks only; they are numbered, never
+// named. Another type is not implemented here.
+bool is_string_block(LPCWSTR type, LPCWSTR name, DWORD &error) {
+    if (type != RT_STRING) {
+        error = ERROR_INVALID_PARAMETER;
+    } else if (reinterpret_cast<ULONG_PTR>(name) > 0xFFFF) {
+        error = ERROR_RESOURCE_NAME_NOT_FOUND;
+    } else {
+        return true;
     }
-    WideView text =
-        find_table_text(std::span(message_table, message_table_size), user_langid(), id);
-    if (text.empty()) {
-        buffer[0] = 0;
+    return false;
+}
+
+WORD block_number(LPCWSTR name) {
+    return static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
+}
+
+std::span<const TableEntry> string_blocks() {
+    return {string_table, string_table_size};
+}
+
+} // namespace
+
+WideView find_string(WORD langid, UINT id) {
+    for (const TableEntry &entry : string_blocks()) {
+        if (entry.langid == langid && entry.id == id / STRINGS_PER_BLOCK + 1) {
+            return string_block_text(table_texts + entry.offset, entry.length,
+                                     id % STRINGS_PER_BLOCK);
+        }
+    }
+    return {};
+}
+
+// Every module of the process shares the one built-in table, so `module`
+// is not examined; with no language files beside the command, the flags and
+// the language of those files change nothing. The languages come in the
+// order of their LANGIDs, as a module's resource directory holds them, until
+// the callback asks to stop, which ends the enumeration as a success.
+BOOL EnumResourceLanguagesExW(HMODULE module, LPCWSTR type, LPCWSTR name,
+                              ENUMRESLANGPROCW enum_function, LONG_PTR parameter, DWORD, LANGID) {
+    DWORD error = ERROR_SUCCESS;
+    if (!is_string_block(type, name, error)) {
+        SetLastError(error);
+        return FALSE;
+    }
+    bool found = false;
+    for (const TableEntry &entry : string_blocks()) {
+        if (entry.id != block_number(name)) {
+            continue;
+        }
+        found = true;
+        if (enum_function(module, type, name, entry.langid, parameter) == FALSE) {
+            break;
+        }
+    }
+    if (!found) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return 0;
+        return FALSE;
     }
-    std::size_t count = std::min(text.size(), static_cast<std::size_t>(buffer_max - 1));
-    std::memcpy(buffer, text.data(), count * sizeof(WCHAR));
-    buffer[count] = 0;
-    return static_cast<int>(count);
+    return TRUE;
+}
+
+// Exactly the language asked for: like Windows' own, this loader falls back
+// to no other. The command always names one, never the neutral language.
+HRSRC FindResourceExW(HMODULE, LPCWSTR type, LPCWSTR name, WORD language) {
+    DWORD error = ERROR_SUCCESS;
+    if (!is_string_block(type, name, error)) {
+        SetLastError(error);
+        return nullptr;
+    }
+    bool named = false;
+    for (const TableEntry &entry : string_blocks()) {
+        if (entry.id != block_number(name)) {
+            continue;
+        }
+        named = true;
+        if (entry.langid == language) {
+            // The handle names the table's entry, which nothing writes.
+            return reinterpret_cast<HRSRC>(const_cast<TableEntry *>(&entry));
+        }
+    }
+    SetLastError(named ? ERROR_RESOURCE_LANG_NOT_FOUND : ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+}
+
+namespace {
+
+const TableEntry &entry_of(HRSRC resource) {
+    return *reinterpret_cast<const TableEntry *>(resource);
+}
+
+} // namespace
+
+// The block lies in the command's own read-only data: loading it is
+// finding it.
+HGLOBAL LoadResource(HMODULE, HRSRC resource) {
+    return const_cast<WCHAR *>(table_texts + entry_of(resource).offset);
+}
+
+LPVOID LockResource(HGLOBAL resource_data) {
+    return resource_data;
+}
+
+DWORD SizeofResource(HMODULE, HRSRC resource) {
+    return entry_of(resource).length * sizeof(WCHAR);
 }
 
 // FormatMessageW from the system texts, and LocalFree for the buffers it
@@ -235,7 +327,7 @@ DWORD deliver(DWORD flags, WideView text, const WCHAR *insert, LPWSTR buffer, DW
 
 } // namespace
 
-// Language 0 is the user's, as LoadStringW chooses it; the line-width bits
+// Language 0 is the user's, as GetThreadUILanguage gives it; the line-width bits
 // of `flags` change nothing, as every text is one line.
 DWORD FormatMessageW(DWORD flags, LPCVOID, DWORD message_id, DWORD language_id, LPWSTR buffer,
                      DWORD size, void *arguments) {
@@ -259,8 +351,7 @@ DWORD FormatMessageW(DWORD flags, LPCVOID, DWORD message_id, DWORD language_id, 
 void exit_for_lack_of_memory() {
     WORD langid = user_langid();
     const WideView pieces[] = {
-        find_table_text(std::span(message_table, message_table_size), langid,
-                        LAUNCH_FAILED_MESSAGE_ID),
+        find_string(langid, LAUNCH_FAILED_MESSAGE_ID),
         WIDE_LITERAL(": "),
         find_table_text(std::span(system_text_table, system_text_table_size), langid,
                         ERROR_OUTOFMEMORY),
