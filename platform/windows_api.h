@@ -394,6 +394,7 @@ HLOCAL LocalFree(HLOCAL memory);
 HANDLE GetStdHandle(DWORD std_handle);
 BOOL WriteConsoleW(HANDLE console_output, const void *buffer, DWORD chars_to_write,
                    LPDWORD chars_written, LPVOID reserved);
+UINT GetConsoleOutputCP();
 UINT GetOEMCP();
 int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide_text, int wide_count,
                         LPSTR multi_byte_text, int multi_byte_size, LPCSTR default_char,

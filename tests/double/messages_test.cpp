@@ -47,6 +47,32 @@ TEST_F(Output, OnAConsoleTheTextGoesAsItIs) {
     EXPECT_EQ(recording.output, "");
 }
 
+// The reader of redirected output decodes it with the code page of the
+// console the command is attached to (PowerShell's [Console]::OutputEncoding,
+// cmd's type); a command without a console writes the OEM code page.
+TEST_F(Output, RedirectedTextIsInTheCodePageOfItsReader) {
+    struct Row {
+        const char *name;
+        UINT console;
+        UINT change;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"chcp 65001", CP_UTF8, 0, "gr\xc3\xbc\xc3\x9f\n"},
+        {"chcp 1252", 1252, 0, "gr\xfc\xdf\n"},
+        {"no console", 0, 0, "gr\x81\xe1\n"},
+        // another program's chcp while the text is converted
+        {"chcp 65001 meanwhile", 437, CP_UTF8, "gr\x81\xe1\n"},
+    };
+    for (const Row &row : rows) {
+        recording = Recording{};
+        recording.console_output_code_page = row.console;
+        recording.console_code_page_change = row.change;
+        write_output(u"gr\u00fc\u00df\n");
+        EXPECT_EQ(recording.output, row.expected) << row.name;
+    }
+}
+
 // The first table the module holds of the user's language, its primary
 // language and English (United States), whatever the loader would fall
 // back to.

@@ -467,6 +467,19 @@ UINT __wrap_GetOEMCP() {
     return recording.oem_code_page;
 }
 
+// 0 without a console, with an error, as the page allows.
+UINT __wrap_GetConsoleOutputCP() {
+    UINT code_page = recording.console_output_code_page;
+    if (recording.console_code_page_change != 0) {
+        recording.console_output_code_page = recording.console_code_page_change;
+        recording.console_code_page_change = 0;
+    }
+    if (code_page == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+    }
+    return code_page;
+}
+
 int __real_WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide_text, int wide_count,
                                LPSTR multi_byte_text, int multi_byte_size, LPCSTR default_char,
                                BOOL *used_default_char);

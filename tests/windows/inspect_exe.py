@@ -61,12 +61,13 @@ REQUIRED_IMPORTS = {
         # Search and Unix names.
         "NeedCurrentDirectoryForExePathW GetFullPathNameW GetFileAttributesW FindFirstFileW FindClose CreateFileW "
         "GetFinalPathNameByHandleW CloseHandle CompareStringW "
-        # Messages and the console, the string table in the language chosen
-        # for the user.
+        # Messages and the console: the string table in the language chosen
+        # for the user, and the code page that the reader of redirected
+        # output decodes with.
         "FormatMessageW LocalFree GetStdHandle WriteConsoleW GetOEMCP WideCharToMultiByte "
         "WriteFile GetModuleHandleW GetProcAddress GetLastError SetLastError "
         "GetThreadUILanguage EnumResourceLanguagesExW FindResourceExW LoadResource "
-        "LockResource SizeofResource "
+        "LockResource SizeofResource GetConsoleOutputCP "
         # Trace.
         "GetTickCount GetCurrentProcessId GetCurrentThreadId GetProcessHeap HeapAlloc "
         "HeapReAlloc HeapFree IsBadStringPtrW "
