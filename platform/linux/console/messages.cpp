@@ -118,32 +118,34 @@ LANGID GetThreadUILanguage() {
 
 namespace {
 
-// The built-in table holds string blocks only; they are numbered, never
-// named. Another type is not implemented here.
-bool is_string_block(LPCWSTR type, LPCWSTR name, DWORD &error) {
-    if (type != RT_STRING) {
-        error = ERROR_INVALID_PARAMETER;
-    } else if (reinterpret_cast<ULONG_PTR>(name) > 0xFFFF) {
-        error = ERROR_RESOURCE_NAME_NOT_FOUND;
-    } else {
-        return true;
-    }
-    return false;
-}
-
 WORD block_number(LPCWSTR name) {
     return static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
 }
 
-std::span<const TableEntry> string_blocks() {
-    return {string_table, string_table_size};
+// The entries of string block `name`, one a language, side by side in the
+// table; none, with the last error set, when the table lacks the block. The
+// built-in table holds string blocks only, numbered, never named (a name's
+// address is no number); another type is not implemented here.
+std::span<const TableEntry> block_entries(LPCWSTR type, LPCWSTR name) {
+    if (type != RT_STRING) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return {};
+    }
+    auto block = std::ranges::equal_range(std::span(string_table, string_table_size),
+                                          DWORD{block_number(name)}, {}, &TableEntry::id);
+    if (reinterpret_cast<ULONG_PTR>(name) > 0xFFFF || block.empty()) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return {};
+    }
+    return block;
 }
 
 } // namespace
 
 WideView find_string(WORD langid, UINT id) {
-    for (const TableEntry &entry : string_blocks()) {
-        if (entry.langid == langid && entry.id == id / STRINGS_PER_BLOCK + 1) {
+    for (const TableEntry &entry : block_entries(
+             RT_STRING, MAKEINTRESOURCEW(static_cast<WORD>(id / STRINGS_PER_BLOCK + 1)))) {
+        if (entry.langid == langid) {
             return string_block_text(table_texts + entry.offset, entry.length,
                                      id % STRINGS_PER_BLOCK);
         }
@@ -158,48 +160,28 @@ WideView find_string(WORD langid, UINT id) {
 // the callback asks to stop, which ends the enumeration as a success.
 BOOL EnumResourceLanguagesExW(HMODULE module, LPCWSTR type, LPCWSTR name,
                               ENUMRESLANGPROCW enum_function, LONG_PTR parameter, DWORD, LANGID) {
-    DWORD error = ERROR_SUCCESS;
-    if (!is_string_block(type, name, error)) {
-        SetLastError(error);
-        return FALSE;
-    }
-    bool found = false;
-    for (const TableEntry &entry : string_blocks()) {
-        if (entry.id != block_number(name)) {
-            continue;
-        }
-        found = true;
+    std::span<const TableEntry> entries = block_entries(type, name);
+    for (const TableEntry &entry : entries) {
         if (enum_function(module, type, name, entry.langid, parameter) == FALSE) {
             break;
         }
     }
-    if (!found) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return FALSE;
-    }
-    return TRUE;
+    return entries.empty() ? FALSE : TRUE;
 }
 
 // Exactly the language asked for: like Windows' own, this loader falls back
 // to no other. The command always names one, never the neutral language.
 HRSRC FindResourceExW(HMODULE, LPCWSTR type, LPCWSTR name, WORD language) {
-    DWORD error = ERROR_SUCCESS;
-    if (!is_string_block(type, name, error)) {
-        SetLastError(error);
-        return nullptr;
-    }
-    bool named = false;
-    for (const TableEntry &entry : string_blocks()) {
-        if (entry.id != block_number(name)) {
-            continue;
-        }
-        named = true;
+    std::span<const TableEntry> entries = block_entries(type, name);
+    for (const TableEntry &entry : entries) {
         if (entry.langid == language) {
             // The handle names the table's entry, which nothing writes.
             return reinterpret_cast<HRSRC>(const_cast<TableEntry *>(&entry));
         }
     }
-    SetLastError(named ? ERROR_RESOURCE_LANG_NOT_FOUND : ERROR_RESOURCE_NAME_NOT_FOUND);
+    if (!entries.empty()) {
+        SetLastError(ERROR_RESOURCE_LANG_NOT_FOUND);
+    }
     return nullptr;
 }
 

@@ -16,8 +16,8 @@
 
 // A text of `table_texts`: `length` units from `offset`, with a NUL after
 // them; `id` is the number of a string block, whose units are laid out as
-// the Windows resource holds them, or an error number. Each table is sorted
-// by LANGID, then id.
+// the Windows resource holds them, or an error number. The string table is
+// sorted by block, then LANGID; the system texts by LANGID, then id.
 struct TableEntry {
     WORD langid;
     WORD length;
