@@ -131,14 +131,11 @@ def utf16_units(text):
     return [int.from_bytes(data[i : i + 2], "little") for i in range(0, len(data), 2)]
 
 
-def cpp_literal(text):
-    out = []
-    for unit in utf16_units(text):
-        if 0x20 <= unit < 0x7F and chr(unit) not in '"\\?':
-            out.append(chr(unit))
-        else:
-            out.append(f"\\x{unit:04x}\" u\"")
-    return 'u"' + "".join(out) + '"'
+def cpp_units(text):
+    """The units of `text` and its NUL, for an array's initialiser: one
+    string literal could not hold them all, as compilers need not take a
+    literal longer than 65536 units."""
+    return ", ".join(f"{unit:#x}" for unit in utf16_units(text) + [0]) + ","
 
 
 def rc_literal(text):
@@ -164,7 +161,7 @@ class TextBlob:
     def place(self, text):
         if text not in self.offsets:
             self.offsets[text] = self.size
-            self.lines.append(f"    {cpp_literal(text)} u\"\\0\"\n")
+            self.lines.append(f"    {cpp_units(text)}\n")
             self.size += len(utf16_units(text)) + 1
         return self.offsets[text], len(utf16_units(text))
 
@@ -206,9 +203,9 @@ def write_cpp(tables, output):
         output.write(f'    {{"{locale}", {langid:#06x}}},\n')
     output.write("};\n")
     output.write(f"const std::size_t locale_languages_size = {len(languages)};\n\n")
-    output.write("const WCHAR table_texts[] =\n")
+    output.write("const WCHAR table_texts[] = {\n")
     output.writelines(blob.lines)
-    output.write("    ;\n")
+    output.write("};\n")
 
 
 def write_rc(tables, output):

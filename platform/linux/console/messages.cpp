@@ -122,6 +122,16 @@ WORD block_number(LPCWSTR name) {
     return static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
 }
 
+// Entries against a block number, in the order of the table.
+struct BlockOrder {
+    bool operator()(const TableEntry &entry, WORD block) const {
+        return entry.id < block;
+    }
+    bool operator()(WORD block, const TableEntry &entry) const {
+        return block < entry.id;
+    }
+};
+
 // The entries of string block `name`, one a language, side by side in the
 // table; none, with the last error set, when the table lacks the block. The
 // built-in table holds string blocks only, numbered, never named (a name's
@@ -131,13 +141,14 @@ std::span<const TableEntry> block_entries(LPCWSTR type, LPCWSTR name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return {};
     }
-    auto block = std::ranges::equal_range(std::span(string_table, string_table_size),
-                                          DWORD{block_number(name)}, {}, &TableEntry::id);
-    if (reinterpret_cast<ULONG_PTR>(name) > 0xFFFF || block.empty()) {
+    std::span<const TableEntry> table(string_table, string_table_size);
+    auto [first, last] =
+        std::equal_range(table.begin(), table.end(), block_number(name), BlockOrder{});
+    if (reinterpret_cast<ULONG_PTR>(name) > 0xFFFF || first == last) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return {};
     }
-    return block;
+    return {first, last};
 }
 
 } // namespace
