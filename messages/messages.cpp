@@ -1,5 +1,6 @@
 #include "messages/messages.h"
 
+#include "messages/string_table.h"
 #include "platform/wide_text.h"
 #include "trace/trace.h"
 
@@ -21,9 +22,21 @@ bool is_out_of_memory(DWORD error) {
     return error == ERROR_OUTOFMEMORY || error == ERROR_NOT_ENOUGH_MEMORY;
 }
 
-// The bytes of `text` in the OEM code page, for a file or a pipe.
+// The code page in which the reader of a file or a pipe decodes it: that of
+// the console the command is attached to, whether or not its output is
+// redirected (a shell that reads the pipe decodes with it), else the OEM
+// code page. Asked once per text, so that a change by another program on
+// the console cannot size the bytes in one code page and convert them in
+// another.
+UINT output_code_page() {
+    UINT console = GetConsoleOutputCP();
+    return console != 0 ? console : GetOEMCP();
+}
+
+// The bytes of `text` in the reader's code page, for a file or a pipe.
 void write_converted(const WCHAR *text, int count) {
-    int size = WideCharToMultiByte(GetOEMCP(), 0, text, count, nullptr, 0, nullptr, nullptr);
+    UINT code_page = output_code_page();
+    int size = WideCharToMultiByte(code_page, 0, text, count, nullptr, 0, nullptr, nullptr);
     // A text that does not convert leaves no bytes to write.
     if (size <= 0) {
         return;
@@ -36,10 +49,14 @@ void write_converted(const WCHAR *text, int count) {
     if (bytes == nullptr) {
         return;
     }
-    WideCharToMultiByte(GetOEMCP(), 0, text, count, bytes, size, nullptr, nullptr);
+    int converted = WideCharToMultiByte(code_page, 0, text, count, bytes, size, nullptr, nullptr);
     DWORD written = 0;
-    // A short or failed write has no one left to tell.
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes, static_cast<DWORD>(size), &written, nullptr);
+    // Only the bytes converted, never the buffer's own; a short or failed
+    // write has no one left to tell.
+    if (converted > 0) {
+        WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes, static_cast<DWORD>(converted), &written,
+                  nullptr);
+    }
     if (!spare) {
         std::free(bytes);
     }
@@ -68,7 +85,7 @@ DWORD format_system_text(DWORD error, const WCHAR *file, LPWSTR &text) {
 
 // Loads message `id` into `buffer`; an empty text when it is missing.
 void load_message(UINT id, WCHAR *buffer, const char *function) {
-    if (LoadStringW(GetModuleHandleW(nullptr), id, buffer, MESSAGE_BUFFER_UNITS) == 0) {
+    if (load_string(id, buffer, MESSAGE_BUFFER_UNITS) == 0) {
         long error = static_cast<long>(GetLastError());
         buffer[0] = 0;
         if (trace_class_enabled(trace_channel_tovik, TRACE_ERR)) {

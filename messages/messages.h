@@ -8,7 +8,8 @@ constexpr UINT MSG_LAUNCH_FAILED = 103;
 constexpr UINT MSG_UNIX_NAME_FAILED = 104;
 
 // Writes UTF-16 text to standard output: to a console as it is, otherwise as
-// bytes in the OEM code page.
+// bytes in the code page of the console the command is attached to, or in
+// the OEM code page when it has none.
 void write_output(const WCHAR *text);
 
 // Prints message `id` and ends the process with exit code 1.

@@ -71,6 +71,12 @@ using FARPROC = INT_PTR (*)();
 using LPPROC_THREAD_ATTRIBUTE_LIST = struct PROC_THREAD_ATTRIBUTE_LIST *;
 using PHANDLER_ROUTINE = BOOL (*)(DWORD control_type);
 using HRESULT = LONG;
+using LANGID = WORD;
+using LONG_PTR = std::intptr_t;
+using HRSRC = struct HRSRC__ *;
+using HGLOBAL = void *;
+using ENUMRESLANGPROCW = BOOL (*)(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language,
+                                  LONG_PTR parameter);
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -94,6 +100,8 @@ constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr DWORD ERROR_NO_ASSOCIATION = 1155;
 constexpr DWORD ERROR_DDE_FAIL = 1156;
 constexpr DWORD ERROR_DLL_NOT_FOUND = 1157;
+constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
+constexpr DWORD ERROR_RESOURCE_LANG_NOT_FOUND = 1815;
 
 // The shell's error numbers in hInstApp.
 constexpr DWORD SE_ERR_OOM = 8;
@@ -170,6 +178,24 @@ constexpr DWORD IO_REPARSE_TAG_APPEXECLINK = 0x8000001B;
 constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 constexpr DWORD NORM_IGNORECASE = 0x00000001;
 constexpr int CSTR_EQUAL = 2;
+
+// Resources and languages.
+inline LPWSTR MAKEINTRESOURCEW(WORD id) {
+    return reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(id));
+}
+inline const LPWSTR RT_STRING = MAKEINTRESOURCEW(6);
+constexpr DWORD RESOURCE_ENUM_LN = 0x0001;
+constexpr WORD LANG_ENGLISH = 0x09;
+constexpr WORD SUBLANG_NEUTRAL = 0x00;
+constexpr WORD SUBLANG_ENGLISH_US = 0x01;
+// A LANGID holds the primary language in its low 10 bits, the sublanguage
+// above them.
+constexpr LANGID MAKELANGID(WORD primary, WORD sublanguage) {
+    return static_cast<LANGID>(sublanguage << 10 | primary);
+}
+constexpr WORD PRIMARYLANGID(LANGID language) {
+    return language & 0x3FF;
+}
 
 // Messages and the console.
 constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
@@ -354,13 +380,21 @@ BOOL IsBadStringPtrW(LPCWSTR text, UINT_PTR max_length);
 // Messages and the console.
 HMODULE GetModuleHandleW(LPCWSTR module_name);
 FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name);
-int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int buffer_max);
+LANGID GetThreadUILanguage();
+BOOL EnumResourceLanguagesExW(HMODULE module, LPCWSTR type, LPCWSTR name,
+                              ENUMRESLANGPROCW enum_function, LONG_PTR parameter, DWORD flags,
+                              LANGID language);
+HRSRC FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language);
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+LPVOID LockResource(HGLOBAL resource_data);
+DWORD SizeofResource(HMODULE module, HRSRC resource);
 DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD message_id, DWORD language_id,
                      LPWSTR buffer, DWORD size, void *arguments);
 HLOCAL LocalFree(HLOCAL memory);
 HANDLE GetStdHandle(DWORD std_handle);
 BOOL WriteConsoleW(HANDLE console_output, const void *buffer, DWORD chars_to_write,
                    LPDWORD chars_written, LPVOID reserved);
+UINT GetConsoleOutputCP();
 UINT GetOEMCP();
 int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide_text, int wide_count,
                         LPSTR multi_byte_text, int multi_byte_size, LPCSTR default_char,

@@ -1,8 +1,10 @@
 // What the message functions hand to the console services: no call for an
-// empty text, and one conversion and write per piece of a failure report.
+// empty text, one conversion and write per piece of a failure report, the
+// code page the reader decodes with, and the language of the table.
 #include "messages/messages.h"
 #include "platform/linux/runtime/windows_extras.h"
 #include "tests/double/recording.h"
+#include "tests/support/message_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +31,78 @@ TEST_F(Output, AnEmptyTextCallsNoService) {
     EXPECT_TRUE(recording.calls.empty());
 }
 
+// Redirected output of a console in its code page, the OEM code page of an
+// English (United States) system.
 TEST_F(Output, OutsideAConsoleTheTextIsConvertedAndWritten) {
     write_output(u"gr\u00fc\u00df\n");
     EXPECT_EQ(recording.calls, (std::vector<std::string>{"WriteConsoleW", "WriteFile"}));
-    EXPECT_EQ(recording.output, "gr\xc3\xbc\xc3\x9f\n");
+    EXPECT_EQ(recording.output, "gr\x81\xe1\n");
+}
+
+TEST_F(Output, OnAConsoleTheTextGoesAsItIs) {
+    recording.output_redirected = false;
+    write_output(u"gr\u00fc\u00df\n");
+    EXPECT_EQ(recording.calls, (std::vector<std::string>{"WriteConsoleW"}));
+    EXPECT_EQ(recording.console_text, u"gr\u00fc\u00df\n");
+    EXPECT_EQ(recording.output, "");
+}
+
+// The reader of redirected output decodes it with the code page of the
+// console the command is attached to (PowerShell's [Console]::OutputEncoding,
+// cmd's type); a command without a console writes the OEM code page.
+TEST_F(Output, RedirectedTextIsInTheCodePageOfItsReader) {
+    struct Row {
+        const char *name;
+        UINT console;
+        UINT change;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"chcp 65001", CP_UTF8, 0, "gr\xc3\xbc\xc3\x9f\n"},
+        {"chcp 1252", 1252, 0, "gr\xfc\xdf\n"},
+        {"no console", 0, 0, "gr\x81\xe1\n"},
+        // another program's chcp while the text is converted
+        {"chcp 65001 meanwhile", 437, CP_UTF8, "gr\x81\xe1\n"},
+    };
+    for (const Row &row : rows) {
+        recording = Recording{};
+        recording.console_output_code_page = row.console;
+        recording.console_code_page_change = row.change;
+        write_output(u"gr\u00fc\u00df\n");
+        EXPECT_EQ(recording.output, row.expected) << row.name;
+    }
+}
+
+// The first table the module holds of the user's language, its primary
+// language and English (United States), whatever the loader would fall
+// back to.
+TEST_F(Output, MessagesInTheUsersLanguageElseEnglish) {
+    struct Row {
+        LANGID user;
+        LANGID table;
+    };
+    const Row rows[] = {
+        {0x0441, 0x0409}, // Swahili (Kenya)
+        {0x042A, 0x0409}, // Vietnamese
+        {0x0C07, 0x0007}, // German (Austria)
+        {0x0407, 0x0007}, // German (Germany)
+        {0x0809, 0x0009}, // English (United Kingdom)
+        {0x0409, 0x0409}, // English (United States)
+        {0x0401, 0x0001}, // Arabic (Saudi Arabia)
+        {0x0416, 0x0416}, // Portuguese (Brazil)
+        {0x0816, 0x0816}, // Portuguese (Portugal)
+        {0x0804, 0x0804}, // Chinese (Simplified, PRC)
+    };
+    for (const Row &row : rows) {
+        for (UINT id : {MSG_USAGE, MSG_UNIX_NAME_FAILED}) {
+            recording = Recording{};
+            recording.output_redirected = false;
+            recording.ui_language = row.user;
+            EXPECT_THROW(fatal_string(id), ProcessExit);
+            EXPECT_EQ(recording.console_text, table_text(row.table, id))
+                << std::hex << row.user << std::dec << " " << id;
+        }
+    }
 }
 
 TEST_F(Output, AFailureReportIsWrittenInFourPieces) {

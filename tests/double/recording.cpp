@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 Recording recording;
 
@@ -102,6 +103,36 @@ UINT copy_folder(std::u16string_view folder, LPWSTR buffer, UINT size) {
 void note_launch() {
     recording.survives_ctrl_c_at_launch = survives_ctrl_c();
     recording.child_inherits_ctrl_c_ignore = recording.ctrl_c_ignored;
+}
+
+// The code pages that WideCharToMultiByte names by role, and the two
+// single-byte ones of an English (United States) system.
+constexpr UINT CP_ACP = 0;
+constexpr UINT CP_OEMCP = 1;
+constexpr UINT CP_US_OEM = 437;
+constexpr UINT CP_WESTERN_ANSI = 1252;
+
+// The letters of code page 437 that the tests write, with their bytes.
+constexpr std::pair<WCHAR, unsigned char> US_OEM_LETTERS[] = {
+    {u'\u00e4', 0x84}, {u'\u00f6', 0x94}, {u'\u00fc', 0x81}, {u'\u00c4', 0x8E},
+    {u'\u00d6', 0x99}, {u'\u00dc', 0x9A}, {u'\u00df', 0xE1}, {u'\u00e9', 0x82},
+};
+
+// The byte of `unit` in `code_page`, or -1 for one the double does not
+// know: ASCII in both, and 1252 holds U+00A0 to U+00FF at their own value.
+int single_byte(UINT code_page, WCHAR unit) {
+    if (unit < 0x80) {
+        return unit;
+    }
+    if (code_page == CP_WESTERN_ANSI) {
+        return unit >= 0xA0 && unit <= 0xFF ? unit : -1;
+    }
+    for (const auto &[letter, byte] : US_OEM_LETTERS) {
+        if (letter == unit) {
+            return byte;
+        }
+    }
+    return -1;
 }
 
 } // namespace
@@ -427,12 +458,85 @@ BOOL __wrap_GetExitCodeProcess(HANDLE /*process*/, LPDWORD exit_code) {
     throw ProcessExit{exit_code};
 }
 
-// Output is never a console here, so the text arrives through WriteFile.
-BOOL __wrap_WriteConsoleW(HANDLE /*console_output*/, const void * /*buffer*/,
-                          DWORD /*chars_to_write*/, LPDWORD /*chars_written*/,
-                          LPVOID /*reserved*/) {
+// Answers about the system rather than actions: not recorded.
+LANGID __wrap_GetThreadUILanguage() {
+    return recording.ui_language;
+}
+
+UINT __wrap_GetOEMCP() {
+    return recording.oem_code_page;
+}
+
+// 0 without a console, with an error, as the page allows.
+UINT __wrap_GetConsoleOutputCP() {
+    UINT code_page = recording.console_output_code_page;
+    if (recording.console_code_page_change != 0) {
+        recording.console_output_code_page = recording.console_code_page_change;
+        recording.console_code_page_change = 0;
+    }
+    if (code_page == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+    }
+    return code_page;
+}
+
+int __real_WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide_text, int wide_count,
+                               LPSTR multi_byte_text, int multi_byte_size, LPCSTR default_char,
+                               BOOL *used_default_char);
+
+// UTF-8 as Windows writes it (the layer's own conversion), and the two
+// single-byte code pages of an English (United States) system for the
+// characters the tests write; any other is a test the double cannot serve.
+// A null output asks for the size; one too small for the bytes gets none.
+int __wrap_WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR wide_text, int wide_count,
+                               LPSTR multi_byte_text, int multi_byte_size, LPCSTR default_char,
+                               BOOL *used_default_char) {
+    UINT actual = code_page == CP_ACP     ? recording.ansi_code_page
+                  : code_page == CP_OEMCP ? recording.oem_code_page
+                                          : code_page;
+    if (actual == CP_UTF8) {
+        return __real_WideCharToMultiByte(actual, flags, wide_text, wide_count, multi_byte_text,
+                                          multi_byte_size, default_char, used_default_char);
+    }
+    if ((actual != CP_US_OEM && actual != CP_WESTERN_ANSI) || wide_count <= 0) {
+        ADD_FAILURE() << "code page " << actual << ", count " << wide_count << " not modelled";
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (multi_byte_size == 0) {
+        return wide_count;
+    }
+    if (multi_byte_size < wide_count) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    for (int i = 0; i < wide_count; ++i) {
+        int byte = single_byte(actual, wide_text[i]);
+        if (byte < 0) {
+            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(wide_text[i])
+                          << " in code page " << std::dec << actual << " not modelled";
+        }
+        multi_byte_text[i] = static_cast<char>(byte);
+    }
+    return wide_count;
+}
+
+// A console takes the text as it is: the code page translates only the
+// narrow version's bytes. A handle redirected to a file or a pipe is
+// refused (WriteConsole's remarks), and so is every handle of a command
+// without a console.
+BOOL __wrap_WriteConsoleW(HANDLE /*console_output*/, const void *buffer, DWORD chars_to_write,
+                          LPDWORD chars_written, LPVOID /*reserved*/) {
     recording.calls.push_back("WriteConsoleW");
-    return FALSE;
+    if (recording.output_redirected || recording.console_output_code_page == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    recording.console_text.append(static_cast<const WCHAR *>(buffer), chars_to_write);
+    if (chars_written != nullptr) {
+        *chars_written = chars_to_write;
+    }
+    return TRUE;
 }
 
 BOOL __wrap_WriteFile(HANDLE /*file*/, LPCVOID buffer, DWORD bytes_to_write, LPDWORD bytes_written,

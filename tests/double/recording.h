@@ -154,6 +154,24 @@ struct Recording {
     // The inserts of the system text, all 99 read.
     std::vector<std::u16string> inserts;
 
+    // Messages as a Windows machine gives them, an English (United States)
+    // one unless a test says otherwise. The thread's user-interface
+    // language; the module's string table is the Linux layer's, whose
+    // loader finds exactly the language asked for and falls back to none.
+    // The console the command is attached to: its output code page (0:
+    // the command has none), a change of it that another program on the
+    // console makes right after the command first reads it (0: none), and
+    // what WriteConsoleW put on it, which it takes only while standard
+    // output is not redirected. The OEM and ANSI code pages, which
+    // WideCharToMultiByte also takes as CP_OEMCP and CP_ACP.
+    LANGID ui_language = 0x0409;
+    UINT console_output_code_page = 437;
+    UINT console_code_page_change = 0;
+    bool output_redirected = true;
+    std::u16string console_text;
+    UINT oem_code_page = 437;
+    UINT ansi_code_page = 1252;
+
     std::string output; // the bytes written to any file
 };
 

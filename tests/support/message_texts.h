@@ -64,7 +64,7 @@ inline std::u16string own_text(std::span<const TableEntry> table, WORD langid, D
 
 // The text of message `id` in the table `langid`; empty when it has none.
 inline std::u16string table_text(WORD langid, UINT id) {
-    return own_text(std::span(message_table, message_table_size), langid, id);
+    return std::u16string(find_string(langid, id));
 }
 
 // The system text of `error` in the table `langid`, its inserts as

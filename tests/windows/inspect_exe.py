@@ -61,9 +61,13 @@ REQUIRED_IMPORTS = {
         # Search and Unix names.
         "NeedCurrentDirectoryForExePathW GetFullPathNameW GetFileAttributesW FindFirstFileW FindClose CreateFileW "
         "GetFinalPathNameByHandleW CloseHandle CompareStringW "
-        # Messages and the console.
+        # Messages and the console: the string table in the language chosen
+        # for the user, and the code page that the reader of redirected
+        # output decodes with.
         "FormatMessageW LocalFree GetStdHandle WriteConsoleW GetOEMCP WideCharToMultiByte "
         "WriteFile GetModuleHandleW GetProcAddress GetLastError SetLastError "
+        "GetThreadUILanguage EnumResourceLanguagesExW FindResourceExW LoadResource "
+        "LockResource SizeofResource GetConsoleOutputCP "
         # Trace.
         "GetTickCount GetCurrentProcessId GetCurrentThreadId GetProcessHeap HeapAlloc "
         "HeapReAlloc HeapFree IsBadStringPtrW "
@@ -75,7 +79,6 @@ REQUIRED_IMPORTS = {
         # The folders the shell looks in before its registered applications.
         "GetWindowsDirectoryW"
     ).split(),
-    "user32.dll": ["LoadStringW"],
     # The shell's registered applications (App Paths).
     "advapi32.dll": ["RegGetValueW"],
     "shell32.dll": ["ShellExecuteExW"],

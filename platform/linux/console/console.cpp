@@ -1,11 +1,12 @@
 // Linux backend: the standard handles, console output in the locale's
-// codeset (the OEM code page), and WriteFile.
+// codeset (the console's and the OEM code page), and WriteFile.
 #include "platform/linux/console/console.h"
 
 #include "platform/linux/runtime/errors.h"
 #include "platform/linux/text/code_pages.h"
 #include "platform/linux/text/utf.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -119,6 +120,19 @@ BOOL WriteConsoleW(HANDLE console_output, const void *buffer, DWORD chars_to_wri
         *chars_written = chars_to_write;
     }
     return TRUE;
+}
+
+// The console is the controlling terminal, whether or not standard output
+// goes to it, and it speaks the locale's codeset; a process without one has
+// no console, and 0 says so, as for a Windows process that has none.
+UINT GetConsoleOutputCP() {
+    int terminal = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    close(terminal);
+    return locale_code_page();
 }
 
 // The terminal and the files of this system speak the locale's codeset.

@@ -1,9 +1,11 @@
-// Linux backend, messages: LoadStringW and FormatMessageW from the built-in
-// tables, in the user's language, and the layer's own out-of-memory exit.
+// Linux backend, messages: the user's language (GetThreadUILanguage), the
+// built-in string table as the module's resources, FormatMessageW from the
+// built-in system texts, and the layer's own out-of-memory exit.
 #include "platform/linux/console/messages.h"
 
 #include "platform/linux/console/console.h"
 #include "platform/linux/text/code_pages.h"
+#include "platform/string_block.h"
 
 #include <unistd.h>
 
@@ -13,8 +15,7 @@
 #include <optional>
 #include <string_view>
 
-// The lookup in the generated tables, shared by LoadStringW and
-// FormatMessageW.
+// The lookup in the generated system texts.
 
 namespace {
 
@@ -99,13 +100,19 @@ bool codeset_shows(WORD langid) {
     if (!code_page) {
         return false;
     }
-    for (std::span<const TableEntry> table :
-         {std::span(message_table, message_table_size),
-          std::span(system_text_table, system_text_table_size)}) {
-        for (const TableEntry &entry : texts_of(table, langid)) {
-            if (!code_page_holds(*code_page, WideView(table_texts + entry.offset, entry.length))) {
+    // The string table holds blocks, each of sixteen counted texts.
+    for (const TableEntry &entry : std::span(string_table, string_table_size)) {
+        for (UINT index = 0; entry.langid == langid && index < STRINGS_PER_BLOCK; ++index) {
+            if (!code_page_holds(*code_page, string_block_text(table_texts + entry.offset,
+                                                               entry.length, index))) {
                 return false;
             }
+        }
+    }
+    for (const TableEntry &entry :
+         texts_of(std::span(system_text_table, system_text_table_size), langid)) {
+        if (!code_page_holds(*code_page, WideView(table_texts + entry.offset, entry.length))) {
+            return false;
         }
     }
     return true;
@@ -154,28 +161,112 @@ WORD user_langid() {
     return shown_table_of_locale(locale != nullptr ? locale : "").value_or(LANGID_ENGLISH_US);
 }
 
-// LoadStringW, from the built-in message table.
+// The user's language and the string table as the module's resources.
 
-// Every module of the process shares the one built-in table, so `instance`
-// is not examined.
-int LoadStringW(HINSTANCE, UINT id, LPWSTR buffer, int buffer_max) {
-    // A buffer size of 0 asks Windows for a read-only pointer into the
-    // resource, which the command never does.
-    if (buffer == nullptr || buffer_max <= 0) {
+LANGID GetThreadUILanguage() {
+    return user_langid();
+}
+
+namespace {
+
+WORD block_number(LPCWSTR name) {
+    return static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
+}
+
+// Entries against a block number, in the order of the table.
+struct BlockOrder {
+    bool operator()(const TableEntry &entry, WORD block) const {
+        return entry.id < block;
+    }
+    bool operator()(WORD block, const TableEntry &entry) const {
+        return block < entry.id;
+    }
+};
+
+// The entries of string block `name`, one a language, side by side in the
+// table; none, with the last error set, when the table lacks the block. The
+// built-in table holds string blocks only, numbered, never named (a name's
+// address is no number); another type is not implemented here.
+std::span<const TableEntry> block_entries(LPCWSTR type, LPCWSTR name) {
+    if (type != RT_STRING) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+        return {};
     }
-    WideView text =
-        find_table_text(std::span(message_table, message_table_size), user_langid(), id);
-    if (text.empty()) {
-        buffer[0] = 0;
+    std::span<const TableEntry> table(string_table, string_table_size);
+    auto [first, last] =
+        std::equal_range(table.begin(), table.end(), block_number(name), BlockOrder{});
+    if (reinterpret_cast<ULONG_PTR>(name) > 0xFFFF || first == last) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return 0;
+        return {};
     }
-    std::size_t count = std::min(text.size(), static_cast<std::size_t>(buffer_max - 1));
-    std::memcpy(buffer, text.data(), count * sizeof(WCHAR));
-    buffer[count] = 0;
-    return static_cast<int>(count);
+    return {first, last};
+}
+
+} // namespace
+
+WideView find_string(WORD langid, UINT id) {
+    for (const TableEntry &entry : block_entries(
+             RT_STRING, MAKEINTRESOURCEW(static_cast<WORD>(id / STRINGS_PER_BLOCK + 1)))) {
+        if (entry.langid == langid) {
+            return string_block_text(table_texts + entry.offset, entry.length,
+                                     id % STRINGS_PER_BLOCK);
+        }
+    }
+    return {};
+}
+
+// Every module of the process shares the one built-in table, so `module`
+// is not examined; with no language files beside the command, the flags and
+// the language of those files change nothing. The languages come in the
+// order of their LANGIDs, as a module's resource directory holds them, until
+// the callback asks to stop, which ends the enumeration as a success.
+BOOL EnumResourceLanguagesExW(HMODULE module, LPCWSTR type, LPCWSTR name,
+                              ENUMRESLANGPROCW enum_function, LONG_PTR parameter, DWORD, LANGID) {
+    std::span<const TableEntry> entries = block_entries(type, name);
+    for (const TableEntry &entry : entries) {
+        if (enum_function(module, type, name, entry.langid, parameter) == FALSE) {
+            break;
+        }
+    }
+    return entries.empty() ? FALSE : TRUE;
+}
+
+// Exactly the language asked for: like Windows' own, this loader falls back
+// to no other. The command always names one, never the neutral language.
+HRSRC FindResourceExW(HMODULE, LPCWSTR type, LPCWSTR name, WORD language) {
+    std::span<const TableEntry> entries = block_entries(type, name);
+    for (const TableEntry &entry : entries) {
+        if (entry.langid == language) {
+            // The handle names the table's entry, which nothing writes.
+            return reinterpret_cast<HRSRC>(const_cast<TableEntry *>(&entry));
+        }
+    }
+    if (!entries.empty()) {
+        SetLastError(ERROR_RESOURCE_LANG_NOT_FOUND);
+    }
+    return nullptr;
+}
+
+namespace {
+
+const TableEntry &entry_of(HRSRC resource) {
+    return *reinterpret_cast<const TableEntry *>(resource);
+}
+
+} // namespace
+
+// The block lies in the command's own read-only data: loading it is
+// finding it.
+HGLOBAL LoadResource(HMODULE, HRSRC resource) {
+    return const_cast<WCHAR *>(table_texts + entry_of(resource).offset);
+}
+
+LPVOID LockResource(HGLOBAL resource_data) {
+    return resource_data;
+}
+
+DWORD SizeofResource(HMODULE, HRSRC resource) {
+    return entry_of(resource).length * sizeof(WCHAR);
 }
 
 // FormatMessageW from the system texts, and LocalFree for the buffers it
@@ -280,7 +371,7 @@ DWORD deliver(DWORD flags, WideView text, const WCHAR *insert, LPWSTR buffer, DW
 
 } // namespace
 
-// Language 0 is the user's, as LoadStringW chooses it; the line-width bits
+// Language 0 is the user's, as GetThreadUILanguage gives it; the line-width bits
 // of `flags` change nothing, as every text is one line.
 DWORD FormatMessageW(DWORD flags, LPCVOID, DWORD message_id, DWORD language_id, LPWSTR buffer,
                      DWORD size, void *arguments) {
@@ -304,8 +395,7 @@ DWORD FormatMessageW(DWORD flags, LPCVOID, DWORD message_id, DWORD language_id, 
 void exit_for_lack_of_memory() {
     WORD langid = user_langid();
     const WideView pieces[] = {
-        find_table_text(std::span(message_table, message_table_size), langid,
-                        LAUNCH_FAILED_MESSAGE_ID),
+        find_string(langid, LAUNCH_FAILED_MESSAGE_ID),
         WIDE_LITERAL(": "),
         find_table_text(std::span(system_text_table, system_text_table_size), langid,
                         ERROR_OUTOFMEMORY),

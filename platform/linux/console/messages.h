@@ -1,6 +1,6 @@
-// Linux backend, messages: the built-in message table and system texts,
-// the insert of a system text, the user's language, and the message with
-// which the layer itself ends for a lack of memory.
+// Linux backend, messages: the built-in string table and system texts, the
+// insert of a system text, the user's language, and the message with which
+// the layer itself ends for a lack of memory.
 #pragma once
 
 #include "platform/linux/runtime/windows_extras.h"
@@ -9,14 +9,15 @@
 #include <cstddef>
 #include <span>
 
-// The built-in message table and the system texts, generated at build time
+// The built-in string table and the system texts, generated at build time
 // from messages/table/ (the same source as the Windows string-table
 // resource). Offsets into one array of texts rather than pointers, so that
 // the tables need no relocation when the command loads.
 
 // A text of `table_texts`: `length` units from `offset`, with a NUL after
-// them; `id` is a message id or an error number. Each table is sorted by
-// LANGID, then id.
+// them; `id` is the number of a string block, whose units are laid out as
+// the Windows resource holds them, or an error number. The string table is
+// sorted by block, then LANGID; the system texts by LANGID, then id.
 struct TableEntry {
     WORD langid;
     WORD length;
@@ -25,8 +26,8 @@ struct TableEntry {
 };
 
 extern const WCHAR table_texts[];
-extern const TableEntry message_table[];
-extern const std::size_t message_table_size;
+extern const TableEntry string_table[];
+extern const std::size_t string_table_size;
 extern const TableEntry system_text_table[];
 extern const std::size_t system_text_table_size;
 
@@ -40,6 +41,10 @@ struct LocaleLanguage {
 
 extern const LocaleLanguage locale_languages[];
 extern const std::size_t locale_languages_size;
+
+// The text of message `id` in the string table of `langid` itself; an empty
+// view when it has none.
+WideView find_string(WORD langid, UINT id);
 
 // The text of `id` in `langid`, else in English (United States); an empty
 // view when neither has one.
@@ -57,8 +62,8 @@ WideView find_table_text(std::span<const TableEntry> table, WORD langid, DWORD i
 // still be formatted.
 std::size_t write_first_insert(WideView text, const WCHAR *insert, WCHAR *out);
 
-// The user's language, from the locale variables, as a LANGID of the message
-// table.
+// The user's language, from the locale variables, as a LANGID of the string
+// table: GetThreadUILanguage.
 
 constexpr WORD LANGID_ENGLISH_US = 0x0409;
 

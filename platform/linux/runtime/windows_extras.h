@@ -33,7 +33,6 @@ constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 constexpr DWORD ERROR_IMAGE_MACHINE_TYPE_MISMATCH = 706;
 // The watcher that guards a waited child ended before the child did.
 constexpr DWORD ERROR_PROCESS_ABORTED = 1067;
-constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 constexpr DWORD ERROR_CANT_ACCESS_FILE = 1920;
 
 // The shell's error numbers in hInstApp that only this layer gives.

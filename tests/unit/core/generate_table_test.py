@@ -84,7 +84,8 @@ class SystemTextChecks(unittest.TestCase):
         for number in ENGLISH:
             self.assertRegex(text, rf"\{{0x000d, [0-9]+, {number}, ")
         # Each text is written once, however many tables carry it.
-        self.assertEqual(text.count('u"The file %1 cannot be found."'), 1)
+        units = ", ".join(f"{ord(unit):#x}" for unit in "The file %1 cannot be found.")
+        self.assertEqual(text.count(units + ", 0x0,"), 1)
 
     def test_windows_table_leaves_the_system_texts_out(self):
         with_texts = generate("rc", table("0x0409", ENGLISH))

@@ -10,9 +10,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -137,6 +139,25 @@ TEST(Console, TheOemCodePageIsTheLocalesCodeset) {
         ScopedVariable lang("LANG", value(row.lang));
         EXPECT_EQ(GetOEMCP(), row.code_page) << (row.lang != nullptr ? row.lang : "(unset)");
     }
+}
+
+// The console is the controlling terminal, whether or not standard output
+// goes to it, in the locale's codeset; a process without one has none.
+TEST(ConsoleDeathTest, TheConsoleCodePageIsTheControllingTerminals) {
+    EXPECT_EXIT(
+        {
+            setsid();
+            int faults =
+                GetConsoleOutputCP() == 0 && GetLastError() == ERROR_INVALID_HANDLE ? 0 : 1;
+            RawTerminal terminal = open_raw_terminal();
+            ioctl(terminal.slave, TIOCSCTTY, 0);
+            setenv("LC_ALL", "fr_FR.ISO-8859-1", 1);
+            faults |= GetConsoleOutputCP() == LATIN_1 ? 0 : 2;
+            setenv("LC_ALL", "de_DE.UTF-8", 1);
+            faults |= GetConsoleOutputCP() == CP_UTF8 ? 0 : 4;
+            std::exit(faults);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // What a single-byte codeset lacks is its best fit, else '?' or the

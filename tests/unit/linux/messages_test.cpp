@@ -1,7 +1,8 @@
-// The message table lookup, the system texts and the layer's own
-// out-of-memory exit.
+// The user's language, the string table as resources, the system texts and
+// the layer's own out-of-memory exit.
 #include "messages/messages.h"
 #include "platform/linux/console/messages.h"
+#include "platform/string_block.h"
 #include "tests/support/message_texts.h"
 #include "tests/support/run.h"
 
@@ -22,8 +23,8 @@ namespace {
 // Each table names its locales, and each of them chooses it.
 TEST(LangidForLocale, EveryTableHasALocale) {
     std::set<WORD> tables;
-    for (std::size_t i = 0; i < message_table_size; ++i) {
-        tables.insert(message_table[i].langid);
+    for (std::size_t i = 0; i < string_table_size; ++i) {
+        tables.insert(string_table[i].langid);
     }
     std::set<WORD> reached;
     for (const LocaleLangid &row : every_tables_locales()) {
@@ -117,45 +118,7 @@ class LocaleTest : public testing::Test {
     std::vector<std::pair<const char *, std::optional<std::string>>> saved_;
 };
 
-std::u16string load(UINT id, int buffer_max = 2048) {
-    std::u16string buffer(2048, u'\xffff');
-    int count = LoadStringW(GetModuleHandleW(nullptr), id, buffer.data(), buffer_max);
-    EXPECT_EQ(buffer[static_cast<std::size_t>(count)], 0) << "NUL after the text";
-    return buffer.substr(0, static_cast<std::size_t>(count));
-}
-
-TEST_F(LocaleTest, LoadStringCutsAtBufferSize) {
-    use_locale("C", nullptr, nullptr);
-    const std::u16string text =
-        u"Could not translate the specified Unix filename to a DOS filename.";
-    struct Row {
-        int buffer_max;
-        std::u16string expected;
-    };
-    const Row rows[] = {
-        {2048, text},
-        {static_cast<int>(text.size()) + 1, text},
-        {static_cast<int>(text.size()), text.substr(0, text.size() - 1)},
-        {10, u"Could not"},
-        {1, u""},
-    };
-    for (const Row &row : rows) {
-        EXPECT_EQ(load(MSG_UNIX_NAME_FAILED, row.buffer_max), row.expected) << row.buffer_max;
-    }
-}
-
-TEST_F(LocaleTest, LoadStringOfMissingIdIsZero) {
-    use_locale("de_DE.UTF-8", nullptr, nullptr);
-    for (UINT id : {0u, 96u, 102u, 105u, 999u}) {
-        SetLastError(0);
-        WCHAR buffer[16] = {u'x'};
-        EXPECT_EQ(LoadStringW(GetModuleHandleW(nullptr), id, buffer, 16), 0) << id;
-        EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND) << id;
-        EXPECT_EQ(buffer[0], 0) << id;
-    }
-}
-
-TEST_F(LocaleTest, LoadStringTakesTheFirstSetVariable) {
+TEST_F(LocaleTest, ThreadUILanguageFollowsTheLocaleVariables) {
     struct Row {
         const char *lc_all;
         const char *lc_messages;
@@ -191,8 +154,107 @@ TEST_F(LocaleTest, LoadStringTakesTheFirstSetVariable) {
     };
     for (const Row &row : rows) {
         use_locale(row.lc_all, row.lc_messages, row.lang, row.language, row.lc_ctype);
-        // Message 103, as many tables carry the English usage text.
-        EXPECT_EQ(load(MSG_LAUNCH_FAILED), table_text(row.langid, MSG_LAUNCH_FAILED)) << row.langid;
+        EXPECT_EQ(GetThreadUILanguage(), row.langid) << &row - rows;
+    }
+}
+
+// The languages of a string block, as EnumResourceLanguagesExW hands them to
+// its callback, which stops after `wanted` of them (0: never).
+struct Enumeration {
+    std::vector<WORD> languages;
+    std::size_t wanted = 0;
+};
+
+BOOL CALLBACK note_language(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR parameter) {
+    auto &enumeration = *reinterpret_cast<Enumeration *>(parameter);
+    enumeration.languages.push_back(language);
+    return enumeration.languages.size() == enumeration.wanted ? FALSE : TRUE;
+}
+
+// Every table holds block 7 (ids 96 to 111), listed in the order of the
+// LANGIDs; a callback that stops the enumeration ends it.
+TEST(StringTableResources, EnumeratesTheLanguagesOfABlock) {
+    std::vector<WORD> tables;
+    for (const LocaleLangid &row : locales_of_every_table()) {
+        tables.push_back(row.langid);
+    }
+    std::sort(tables.begin(), tables.end());
+    Enumeration all;
+    EXPECT_EQ(EnumResourceLanguagesExW(GetModuleHandleW(nullptr), RT_STRING, MAKEINTRESOURCEW(7),
+                                       note_language, reinterpret_cast<LONG_PTR>(&all),
+                                       RESOURCE_ENUM_LN, 0),
+              TRUE);
+    EXPECT_EQ(all.languages, tables);
+    Enumeration two{{}, 2};
+    EXPECT_EQ(EnumResourceLanguagesExW(GetModuleHandleW(nullptr), RT_STRING, MAKEINTRESOURCEW(7),
+                                       note_language, reinterpret_cast<LONG_PTR>(&two),
+                                       RESOURCE_ENUM_LN, 0),
+              TRUE);
+    EXPECT_EQ(two.languages, std::vector<WORD>(tables.begin(), tables.begin() + 2));
+}
+
+TEST(StringTableResources, WhatIsNotThereIsRefused) {
+    static const WCHAR named_type[] = u"STRING";
+    struct Row {
+        LPCWSTR type;
+        LPCWSTR name;
+        WORD language; // for FindResourceExW
+        DWORD error;
+    };
+    const Row rows[] = {
+        // the block that holds ids 1 to 15, and one past every id
+        {RT_STRING, MAKEINTRESOURCEW(1), 0x0409, ERROR_RESOURCE_NAME_NOT_FOUND},
+        {RT_STRING, MAKEINTRESOURCEW(63), 0x0409, ERROR_RESOURCE_NAME_NOT_FOUND},
+        {RT_STRING, u"MESSAGES", 0x0409, ERROR_RESOURCE_NAME_NOT_FOUND},
+        // only the string tables are built in
+        {MAKEINTRESOURCEW(16), MAKEINTRESOURCEW(7), 0x0409, ERROR_INVALID_PARAMETER},
+        {named_type, MAKEINTRESOURCEW(7), 0x0409, ERROR_INVALID_PARAMETER},
+    };
+    for (const Row &row : rows) {
+        Enumeration none;
+        SetLastError(0);
+        EXPECT_EQ(EnumResourceLanguagesExW(GetModuleHandleW(nullptr), row.type, row.name,
+                                           note_language, reinterpret_cast<LONG_PTR>(&none),
+                                           RESOURCE_ENUM_LN, 0),
+                  FALSE)
+            << &row - rows;
+        EXPECT_EQ(GetLastError(), row.error) << &row - rows;
+        EXPECT_TRUE(none.languages.empty()) << &row - rows;
+        SetLastError(0);
+        EXPECT_EQ(FindResourceExW(GetModuleHandleW(nullptr), row.type, row.name, row.language),
+                  nullptr)
+            << &row - rows;
+        EXPECT_EQ(GetLastError(), row.error) << &row - rows;
+    }
+}
+
+// Exactly the language asked for, with no fallback: not German for de-AT,
+// not English for Swahili.
+TEST(StringTableResources, FindsABlockInExactlyItsLanguage) {
+    struct Row {
+        WORD language;
+        bool held;
+    };
+    const Row rows[] = {
+        {0x0007, true},  {0x0409, true},  {0x0804, true},  {0x8018, true},
+        {0x0C07, false}, {0x0441, false}, {0x0000, false}, {0x0809, false},
+    };
+    HMODULE module = GetModuleHandleW(nullptr);
+    for (const Row &row : rows) {
+        SetLastError(0);
+        HRSRC resource = FindResourceExW(module, RT_STRING, MAKEINTRESOURCEW(7), row.language);
+        EXPECT_EQ(resource != nullptr, row.held) << std::hex << row.language;
+        if (resource == nullptr) {
+            EXPECT_EQ(GetLastError(), ERROR_RESOURCE_LANG_NOT_FOUND) << std::hex << row.language;
+            continue;
+        }
+        const auto *block =
+            static_cast<const WCHAR *>(LockResource(LoadResource(module, resource)));
+        std::size_t units = SizeofResource(module, resource) / sizeof(WCHAR);
+        for (UINT id : {MSG_USAGE, MSG_LAUNCH_FAILED, MSG_UNIX_NAME_FAILED}) {
+            EXPECT_EQ(string_block_text(block, units, id % 16), table_text(row.language, id))
+                << std::hex << row.language << " " << std::dec << id;
+        }
     }
 }
 
