@@ -4,6 +4,7 @@
 #include "launcher/batch_route.h"
 #include "launcher/parameters.h"
 #include "launcher/search.h"
+#include "launcher/shell_lookup.h"
 #include "launcher/unix_name.h"
 #include "messages/messages.h"
 #include "platform/shell_errors.h"
@@ -157,9 +158,7 @@ LPWSTR interpreter_path(const WCHAR *script) {
 // written at `suffix_point`, until one opens.
 bool open_with_suffixes(WideView suffixes, WCHAR *suffix_point, WCHAR *const *arguments) {
     while (!suffixes.empty()) {
-        std::size_t separator = suffixes.find(WCHAR(';'));
-        WideView entry = suffixes.substr(0, separator);
-        suffixes = separator == WideView::npos ? WideView() : suffixes.substr(separator + 1);
+        WideView entry = take_list_entry(suffixes);
         if (entry.empty()) {
             continue;
         }
@@ -286,41 +285,6 @@ bool is_app_execution_alias(const WCHAR *file) {
            find_data.dwReserved0 == IO_REPARSE_TAG_APPEXECLINK;
 }
 
-// ShellExecuteExW looks a bare name up in the working directory before
-// anywhere else, and no flag of it keeps that directory out. Where
-// NoDefaultCurrentDirectoryInExePath keeps the current directory out of the
-// search, a bare name that the working directory holds, as given or with a
-// PATHEXT suffix, is not found rather than opened from there.
-void refuse_bare_name_in_working_directory() {
-    const SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
-    const WCHAR *file = exec_info.lpFile;
-    if (wide_find_any(file, WIDE_LITERAL("/\\:")) != nullptr ||
-        NeedCurrentDirectoryForExePathW(file) != FALSE) {
-        return;
-    }
-    const WCHAR *folder = exec_info.lpDirectory != nullptr && exec_info.lpDirectory[0] != 0
-                              ? exec_info.lpDirectory
-                              : WIDE_LITERAL(".");
-    std::size_t folder_length = wide_length(folder);
-    auto *candidate =
-        static_cast<LPWSTR>(std::malloc((folder_length + wide_length(file) + 2) * sizeof(WCHAR)));
-    if (candidate == nullptr) {
-        fatal_string_error(ERROR_OUTOFMEMORY, file);
-    }
-    std::char_traits<WCHAR>::copy(candidate, folder, folder_length);
-    candidate[folder_length] = WCHAR('\\');
-    wide_append(candidate + folder_length + 1, file);
-    // Only this test reads the two paths, so they go back at once.
-    LPWSTR found = nullptr;
-    bool there = GetFileAttributesW(candidate) != INVALID_FILE_ATTRIBUTES ||
-                 search_path(candidate, &found) != FALSE;
-    std::free(found);
-    std::free(candidate);
-    if (there) {
-        fatal_string_error(ERROR_FILE_NOT_FOUND, file);
-    }
-}
-
 } // namespace
 
 bool resolve_target(const ParseResults &results) {
@@ -394,7 +358,7 @@ void launch_target(WCHAR *const *arguments, bool file_found) {
 
 void launch_shell(WCHAR *const *arguments) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
-    refuse_bare_name_in_working_directory();
+    refuse_program_in_working_folder();
     HANDLE job = will_wait() ? kill_on_close_job() : nullptr;
     // Shell extensions may carry out the verb, and some need COM in a
     // single-threaded apartment. The result is not examined: an apartment

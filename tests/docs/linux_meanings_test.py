@@ -16,6 +16,8 @@ MEANINGS = {
     "an empty PATH entry is the current folder": ["empty entry of PATH", "current folder"],
     "absolute names": ["/unix /usr/bin/env", "'Z:\\usr\\bin\\env'", "tovik /initrd.img", "option /i"],
     "the current folder first": ["NoDefaultCurrentDirectoryInExePath", "tovik ls", "./ls"],
+    "the opt-out is about programs": ["keep the current directory out for programs",
+                                      "a document there still opens"],
     "the default PATHEXT": [".bat;.com;.cmd;.exe;", "empty last piece"],
     "a set but empty PATHEXT": ["PATHEXT= (set but empty) reads as unset"],
     "every file name": ["U+F000", "U+F07F"],

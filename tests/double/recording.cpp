@@ -263,6 +263,8 @@ BOOL __wrap_ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {
     note_launch();
     recording.shell_files.push_back(exec_info->lpFile);
     recording.shell_parameters.push_back(exec_info->lpParameters);
+    recording.system.shell_ran = shell_resolution(*exec_info);
+    recording.system.shell_ran_parameters = exec_info->lpParameters;
     exec_info->hInstApp = reinterpret_cast<HINSTANCE>(
         static_cast<ULONG_PTR>(recording.shell_result ? 42 : recording.shell_number));
     if (recording.shell_result && (exec_info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0) {

@@ -7,6 +7,7 @@
 
 #include "platform/linux/runtime/windows_extras.h"
 #include "platform/windows_api.h"
+#include "tests/double/system_model.h"
 
 #include <array>
 #include <map>
@@ -155,6 +156,8 @@ struct Recording {
     std::vector<std::u16string> inserts;
 
     std::string output; // the bytes written to any file
+
+    SystemModel system;
 };
 
 extern Recording recording;
