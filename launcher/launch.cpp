@@ -5,6 +5,7 @@
 #include "launcher/parameters.h"
 #include "launcher/search.h"
 #include "launcher/shell_lookup.h"
+#include "launcher/start_attributes.h"
 #include "launcher/unix_name.h"
 #include "messages/messages.h"
 #include "platform/shell_errors.h"
@@ -16,41 +17,7 @@
 
 namespace {
 
-constexpr SIZE_T ATTRIBUTE_LIST_BYTES = 1024;
 constexpr DWORD RESUME_FAILED = static_cast<DWORD>(-1);
-
-// Before Windows 11 the platform does not know the machine attribute and
-// refuses it, in the list or at the start ("not supported"). An image whose
-// own header names the machine asked for runs as that machine without it.
-bool runs_as_forced_machine_anyway() {
-    return image_header_machine(launch_settings.exec_info.lpFile) == launch_settings.machine;
-}
-
-// A one-entry attribute list that forces the machine of the image, or null
-// where the attribute is refused and the image is of that machine anyway.
-// Any other refusal fails the launch with its own error rather than run the
-// image as another machine, and so does out of memory.
-LPPROC_THREAD_ATTRIBUTE_LIST machine_attribute_list() {
-    const WCHAR *file = launch_settings.exec_info.lpFile;
-    auto list = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(std::malloc(ATTRIBUTE_LIST_BYTES));
-    if (list == nullptr) {
-        fatal_string_error(ERROR_OUTOFMEMORY, file);
-    }
-    SIZE_T size = ATTRIBUTE_LIST_BYTES;
-    if (InitializeProcThreadAttributeList(list, 1, 0, &size) == 0) {
-        fatal_string_error(GetLastError(), file);
-    }
-    if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_MACHINE_TYPE,
-                                  &launch_settings.machine, sizeof(launch_settings.machine),
-                                  nullptr, nullptr) == 0) {
-        DWORD refusal = GetLastError();
-        if (!runs_as_forced_machine_anyway()) {
-            fatal_string_error(refusal, file);
-        }
-        return nullptr;
-    }
-    return list;
-}
 
 // The startup record with the list, or without it.
 void set_attribute_list(STARTUPINFOEXW &startup, LPPROC_THREAD_ATTRIBUTE_LIST list) {
@@ -62,8 +29,7 @@ void set_attribute_list(STARTUPINFOEXW &startup, LPPROC_THREAD_ATTRIBUTE_LIST li
 }
 
 // CreateProcessW with the settings, the command line and the startup
-// record. A child that will be waited for runs nothing before the job
-// holds it.
+// record, suspended when asked.
 BOOL start_process(LPWSTR command_line, STARTUPINFOEXW &startup, bool suspended,
                    PROCESS_INFORMATION &process) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
@@ -302,8 +268,9 @@ bool resolve_target(const ParseResults &results) {
 void launch_direct() {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     HANDLE job = will_wait() ? kill_on_close_job() : nullptr;
+    StartAttributes wanted{launch_settings.machine != 0, job};
     STARTUPINFOEXW startup{};
-    set_attribute_list(startup, launch_settings.machine != 0 ? machine_attribute_list() : nullptr);
+    set_attribute_list(startup, start_attribute_list(wanted));
     LPWSTR command_line = compose_command_line(exec_info.lpFile);
     startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
     startup.StartupInfo.wShowWindow = static_cast<WORD>(exec_info.nShow);
@@ -315,20 +282,23 @@ void launch_direct() {
     if (job != nullptr) {
         survive_ctrl_c_from_now();
     }
+    // Where the job list was refused, the child runs nothing before the
+    // job holds it.
+    bool suspended = job != nullptr && wanted.job == nullptr;
     PROCESS_INFORMATION process{};
-    if (start_process(command_line, startup, job != nullptr, process) == 0) {
+    if (start_process(command_line, startup, suspended, process) == 0) {
         DWORD error = GetLastError();
-        if (startup.lpAttributeList == nullptr || error != ERROR_NOT_SUPPORTED ||
-            !runs_as_forced_machine_anyway()) {
+        if (!wanted.machine || error != ERROR_NOT_SUPPORTED || !runs_as_forced_machine_anyway()) {
             fail_launch(error, exec_info.lpFile);
         }
-        set_attribute_list(startup, nullptr);
-        if (start_process(command_line, startup, job != nullptr, process) == 0) {
+        wanted.machine = false;
+        set_attribute_list(startup, start_attribute_list(wanted));
+        if (start_process(command_line, startup, suspended, process) == 0) {
             fail_launch(GetLastError(), exec_info.lpFile);
         }
     }
     exec_info.hProcess = process.hProcess;
-    wait_or_leave(job, job != nullptr ? process.hThread : nullptr);
+    wait_or_leave(wanted.job == nullptr ? job : nullptr, suspended ? process.hThread : nullptr);
 }
 
 void launch_target(WCHAR *const *arguments, bool file_found) {
@@ -384,7 +354,7 @@ void wait_or_leave(HANDLE job, HANDLE suspended_thread) {
         ExitProcess(0);
     }
     SetConsoleCtrlHandler(nullptr, TRUE);
-    if (AssignProcessToJobObject(job, exec_info.hProcess) == 0) {
+    if (job != nullptr && AssignProcessToJobObject(job, exec_info.hProcess) == 0) {
         DWORD error = GetLastError();
         if (suspended_thread != nullptr) {
             refuse_unguarded(error);

@@ -179,6 +179,9 @@ BOOL __wrap_UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD f
                                       DWORD_PTR attribute, PVOID value, SIZE_T size,
                                       PVOID previous_value, PSIZE_T return_size) {
     recording.calls.push_back("UpdateProcThreadAttribute");
+    if (attribute == PROC_THREAD_ATTRIBUTE_JOB_LIST) {
+        return update_job_list(list, value, size);
+    }
     if (recording.machine_attribute == MachineAttribute::refused_by_list) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
@@ -223,6 +226,8 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
         }
     }
     recording.attributes.clear();
+    bool forces_machine = false;
+    HANDLE born_in_job = nullptr;
     if (startup_info->cb == sizeof(STARTUPINFOEXW)) {
         LPPROC_THREAD_ATTRIBUTE_LIST list =
             reinterpret_cast<STARTUPINFOEXW *>(startup_info)->lpAttributeList;
@@ -230,24 +235,31 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
             const ProcThreadAttribute &entry = attribute_entries(list)[i];
             recording.attributes.push_back(
                 {entry.attribute, entry.size, *static_cast<const WORD *>(entry.value)});
+            forces_machine |= entry.attribute == PROC_THREAD_ATTRIBUTE_MACHINE_TYPE;
+            if (entry.attribute == PROC_THREAD_ATTRIBUTE_JOB_LIST) {
+                born_in_job = *static_cast<const HANDLE *>(entry.value);
+            }
         }
     }
     if (!recording.create_process_result) {
         SetLastError(recording.create_process_error);
         return FALSE;
     }
-    if (!recording.attributes.empty() &&
-        recording.machine_attribute == MachineAttribute::refused_at_start) {
+    if (forces_machine && recording.machine_attribute == MachineAttribute::refused_at_start) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
     *process_information = PROCESS_INFORMATION{FAKE_PROCESS, FAKE_THREAD, 1234, 1234};
+    note_child_start(creation_flags, born_in_job);
     return TRUE;
 }
 
 DWORD __wrap_ResumeThread(HANDLE thread) {
     recording.calls.push_back("ResumeThread");
     recording.resumed_thread = thread;
+    if (recording.resume_result != static_cast<DWORD>(-1)) {
+        note_child_resumed();
+    }
     SetLastError(recording.resume_error);
     return recording.resume_result;
 }
@@ -407,6 +419,9 @@ BOOL __wrap_AssignProcessToJobObject(HANDLE job, HANDLE process) {
         return FALSE;
     }
     SetLastError(recording.job_error);
+    if (recording.assign_result && process == FAKE_PROCESS) {
+        note_child_assigned();
+    }
     return recording.assign_result;
 }
 
@@ -415,6 +430,9 @@ DWORD __wrap_WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     recording.calls.push_back("WaitForSingleObject");
     recording.waited_handle = handle;
     recording.waited_ms = milliseconds;
+    if (milliseconds == INFINITE) {
+        note_endless_wait();
+    }
     return milliseconds == 0 && !recording.child_ended ? WAIT_TIMEOUT : WAIT_OBJECT_0;
 }
 
@@ -452,7 +470,7 @@ BOOL __wrap_WriteFile(HANDLE /*file*/, LPCVOID buffer, DWORD bytes_to_write, LPD
 // The command never frees what lives until its end; here the process goes
 // on after each simulated end, so those blocks are lost on purpose.
 extern "C" const char *__lsan_default_suppressions() {
-    return "leak:compose_command_line\nleak:machine_attribute_list\nleak:interpreter_path\n"
+    return "leak:compose_command_line\nleak:start_attribute_list\nleak:interpreter_path\n"
            "leak:interpreter_parameters\nleak:build_parameters\nleak:retry_with_suffixes\n"
            "leak:parameters_block\n";
 }

@@ -1,9 +1,11 @@
 // The double's model of the Windows machine: see system_model.h.
 #include "tests/double/system_model.h"
 
+#include "platform/linux/process/processes.h"
 #include "platform/wide_text.h"
 #include "tests/double/recording.h"
 
+#include <cstring>
 #include <vector>
 
 extern "C" DWORD __real_GetFileAttributesW(LPCWSTR file_name);
@@ -79,4 +81,69 @@ std::u16string shell_resolution(const SHELLEXECUTEINFOW &exec_info) {
         }
     }
     return file;
+}
+
+BOOL update_job_list(LPPROC_THREAD_ATTRIBUTE_LIST list, PVOID value, SIZE_T size) {
+    if (!recording.system.job_list_known) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    if (list->count == list->capacity || size != sizeof(HANDLE)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    attribute_entries(list)[list->count++] =
+        ProcThreadAttribute{PROC_THREAD_ATTRIBUTE_JOB_LIST, size, value};
+    return TRUE;
+}
+
+namespace {
+
+DWORD job_limit_flags() {
+    DWORD flags = 0;
+    // LimitFlags, at offset 16 of the limits as the command set them.
+    std::memcpy(&flags, recording.job_limits.data() + 16, sizeof(flags));
+    return flags;
+}
+
+// The job's last handle closes with the command.
+[[noreturn]] void end_command() {
+    SystemModel &system = recording.system;
+    DWORD flags = job_limit_flags();
+    bool kills = system.child_in_job && (flags & JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) != 0;
+    system.child_fate = kills                    ? Fate::ended_with_job
+                        : system.child_suspended ? Fate::left_suspended
+                                                 : Fate::runs;
+    if (!system.child_suspended) {
+        bool inherits_job =
+            system.child_in_job && (flags & JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK) == 0;
+        system.grandchild_fate = kills && inherits_job ? Fate::ended_with_job : Fate::runs;
+    }
+    throw CommandKilled{};
+}
+
+} // namespace
+
+void note_child_start(DWORD creation_flags, HANDLE job) {
+    SystemModel &system = recording.system;
+    system.child_created = true;
+    system.child_suspended = (creation_flags & CREATE_SUSPENDED) != 0;
+    system.child_in_job = job != nullptr && job == recording.created_job;
+    if (system.command_kill == CommandKill::after_start) {
+        end_command();
+    }
+}
+
+void note_child_resumed() {
+    recording.system.child_suspended = false;
+}
+
+void note_child_assigned() {
+    recording.system.child_in_job = true;
+}
+
+void note_endless_wait() {
+    if (recording.system.command_kill == CommandKill::during_wait) {
+        end_command();
+    }
 }

@@ -15,13 +15,60 @@
 // working directory is; a test runs each reading.
 enum class ShellWorkingDirectory { the_opens, the_commands };
 
+// When the command is ended from outside (a kill, its console closed, a
+// Ctrl+Break): not at all, right after CreateProcessW has returned, or
+// while it waits without time limit.
+enum class CommandKill { never, after_start, during_wait };
+
+// What became of a process when the command ended.
+enum class Fate { never_started, runs, ended_with_job, left_suspended };
+
+// The command ended from outside, thrown where it would end.
+struct CommandKilled {};
+
 struct SystemModel {
     ShellWorkingDirectory shell_working_directory = ShellWorkingDirectory::the_opens;
     // What the shell ran for the last open: the file it found, the program
     // registered for the name, or the name as given; and its parameters.
     std::u16string shell_ran;
     std::u16string shell_ran_parameters;
+
+    // PROC_THREAD_ATTRIBUTE_JOB_LIST (UpdateProcThreadAttribute) exists
+    // from Windows 10 on; an older build refuses it, as any attribute it
+    // does not know.
+    bool job_list_known = true;
+
+    // The child of the direct route and the job, as the system keeps them:
+    // whether it was created, runs its program (not suspended) and is in
+    // the job (created in it through the job list, or assigned). A child
+    // that runs starts a child of its own.
+    bool child_created = false;
+    bool child_suspended = false;
+    bool child_in_job = false;
+    // A kill-on-close job (JOBOBJECT_BASIC_LIMIT_INFORMATION) ends each
+    // process in it when its last handle closes, at the latest when the
+    // command ends; with silent breakaway the processes that those start
+    // are not in it. What became of the child and its own child then.
+    CommandKill command_kill = CommandKill::never;
+    Fate child_fate = Fate::never_started;
+    Fate grandchild_fate = Fate::never_started;
 };
 
 // The file the shell runs for `exec_info`'s lpFile.
 std::u16string shell_resolution(const SHELLEXECUTEINFOW &exec_info);
+
+// UpdateProcThreadAttribute for the job list, as the modelled build does
+// it: adds the entry to `list`, or refuses it with ERROR_NOT_SUPPORTED.
+BOOL update_job_list(LPPROC_THREAD_ATTRIBUTE_LIST list, PVOID value, SIZE_T size);
+
+// A successful CreateProcessW with `creation_flags`, its child created in
+// `job` (null: in none); ends the command there when the test says so.
+void note_child_start(DWORD creation_flags, HANDLE job);
+
+// The child resumed, or assigned to the job.
+void note_child_resumed();
+void note_child_assigned();
+
+// A wait without time limit begins; ends the command there when the test
+// says so.
+void note_endless_wait();

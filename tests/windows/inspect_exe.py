@@ -55,7 +55,7 @@ REQUIRED_IMPORTS = {
     "kernel32.dll": (
         # Launch, the shell route's retry and the wait.
         "GetBinaryTypeW CreateProcessW InitializeProcThreadAttributeList "
-        "UpdateProcThreadAttribute SetConsoleCtrlHandler CreateJobObjectA "
+        "UpdateProcThreadAttribute DeleteProcThreadAttributeList SetConsoleCtrlHandler CreateJobObjectA "
         "SetInformationJobObject AssignProcessToJobObject WaitForSingleObject "
         "GetExitCodeProcess ExitProcess GetEnvironmentVariableW "
         # Search and Unix names.
