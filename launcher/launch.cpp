@@ -28,6 +28,20 @@ void set_attribute_list(STARTUPINFOEXW &startup, LPPROC_THREAD_ATTRIBUTE_LIST li
                         : launch_settings.creation_flags & ~EXTENDED_STARTUPINFO_PRESENT;
 }
 
+// The title for the start of lpFile. A title is for the console that the
+// start makes: the field must stay null for a graphical image, and for a
+// console image that makes none (/b). An image whose header cannot be
+// read, such as an app execution alias, keeps the title.
+LPWSTR console_title() {
+    if (launch_settings.title == nullptr ||
+        (launch_settings.creation_flags & CREATE_NEW_CONSOLE) == 0) {
+        return nullptr;
+    }
+    WORD subsystem = image_header_subsystem(launch_settings.exec_info.lpFile);
+    return subsystem == 0 || subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI ? launch_settings.title
+                                                                      : nullptr;
+}
+
 // CreateProcessW with the settings, the command line and the startup
 // record, suspended when asked.
 BOOL start_process(LPWSTR command_line, STARTUPINFOEXW &startup, bool suspended,
@@ -274,11 +288,7 @@ void launch_direct() {
     LPWSTR command_line = compose_command_line(exec_info.lpFile);
     startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
     startup.StartupInfo.wShowWindow = static_cast<WORD>(exec_info.nShow);
-    // A title is for the console that the start makes; where none is made
-    // the field must stay null.
-    if ((launch_settings.creation_flags & CREATE_NEW_CONSOLE) != 0) {
-        startup.StartupInfo.lpTitle = launch_settings.title;
-    }
+    startup.StartupInfo.lpTitle = console_title();
     if (job != nullptr) {
         survive_ctrl_c_from_now();
     }

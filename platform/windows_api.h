@@ -132,6 +132,8 @@ constexpr WORD IMAGE_FILE_MACHINE_I386 = 0x014C;
 constexpr WORD IMAGE_FILE_MACHINE_ARMNT = 0x01C4;
 constexpr WORD IMAGE_FILE_MACHINE_AMD64 = 0x8664;
 constexpr WORD IMAGE_FILE_MACHINE_ARM64 = 0xAA64;
+constexpr WORD IMAGE_SUBSYSTEM_WINDOWS_GUI = 2;
+constexpr WORD IMAGE_SUBSYSTEM_WINDOWS_CUI = 3;
 
 // Show states.
 constexpr int SW_SHOWNORMAL = 1;
@@ -402,6 +404,11 @@ extern "C" {
 // Windows its PE header, on Linux its ELF header. 0 when the file cannot be
 // read or holds no image of a known machine.
 WORD image_header_machine(LPCWSTR file);
+
+// The IMAGE_SUBSYSTEM_* value in the header of the image `file`: on
+// Windows its PE header (2 graphical, 3 console); 0 when the file cannot
+// be read or its header names none, as an ELF header never does.
+WORD image_header_subsystem(LPCWSTR file);
 
 // Whether this system's shell hands a batch file (.bat, .cmd) to the
 // command interpreter, which reads its parameters by rules of its own:

@@ -51,7 +51,8 @@ TEST_F(Launch, TheDirectRouteHandsOverTheFileTheCommandLineAndTheTitle) {
     EXPECT_FALSE(recording.has_environment);
     EXPECT_EQ(recording.inherit_handles, FALSE);
     EXPECT_EQ(recording.startup_flags, STARTF_USESHOWWINDOW);
-    EXPECT_EQ(recording.calls, (std::vector<std::string>{"CreateProcessW", "ExitProcess"}));
+    EXPECT_EQ(recording.calls, (std::vector<std::string>{"image_header_subsystem", "CreateProcessW",
+                                                         "ExitProcess"}));
 }
 
 TEST_F(Launch, WithoutATitleOrParametersTheCommandLineEndsInASpace) {
@@ -61,15 +62,36 @@ TEST_F(Launch, WithoutATitleOrParametersTheCommandLineEndsInASpace) {
     EXPECT_EQ(recording.title, std::nullopt);
 }
 
-// The startup record's title must be null where no console is made.
-TEST_F(Launch, ATitleGoesOnlyWithANewConsole) {
-    launch_settings.title = const_cast<LPWSTR>(u"My title");
-    for (DWORD flags : {DWORD{0}, DWORD{HIGH_PRIORITY_CLASS}}) {
-        recording = Recording{};
-        launch_settings.creation_flags = flags;
+// The startup record's title must be null for a graphical image, and for
+// a console image that makes no console; one whose header cannot be read
+// (an app execution alias) keeps it.
+TEST_F(Launch, ATitleGoesOnlyToTheNewConsoleOfAConsoleImage) {
+    struct Case {
+        WORD subsystem;
+        DWORD creation_flags;
+        bool titled;
+    };
+    constexpr WORD WINDOWS_CE_GUI = 9;
+    const Case cases[] = {
+        {IMAGE_SUBSYSTEM_WINDOWS_CUI, CREATE_NEW_CONSOLE, true},
+        {0, CREATE_NEW_CONSOLE | HIGH_PRIORITY_CLASS, true},
+        {IMAGE_SUBSYSTEM_WINDOWS_GUI, CREATE_NEW_CONSOLE, false},
+        {WINDOWS_CE_GUI, CREATE_NEW_CONSOLE, false},
+        {IMAGE_SUBSYSTEM_WINDOWS_CUI, 0, false},
+        {IMAGE_SUBSYSTEM_WINDOWS_CUI, HIGH_PRIORITY_CLASS, false},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        recording.system.image_subsystem = c.subsystem;
+        launch_settings.title = const_cast<LPWSTR>(u"My title");
+        launch_settings.creation_flags = c.creation_flags;
         EXPECT_EQ(run_direct(), 0U);
-        EXPECT_EQ(recording.title, std::nullopt) << flags;
-        EXPECT_FALSE(recording.title_without_console) << flags;
+        std::string name = "case " + std::to_string(&c - cases);
+        EXPECT_EQ(recording.title,
+                  c.titled ? std::optional<std::u16string>(u"My title") : std::nullopt)
+            << name;
+        EXPECT_FALSE(recording.title_without_console) << name;
+        EXPECT_FALSE(recording.system.title_for_a_window) << name;
     }
 }
 

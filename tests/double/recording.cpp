@@ -218,6 +218,7 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
     recording.startup_size = startup_info->cb;
     recording.startup_flags = startup_info->dwFlags;
     recording.show_window = startup_info->wShowWindow;
+    note_title(startup_info->lpTitle);
     if (startup_info->lpTitle != nullptr) {
         if ((creation_flags & CREATE_NEW_CONSOLE) != 0) {
             recording.title = startup_info->lpTitle;

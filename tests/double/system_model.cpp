@@ -147,3 +147,15 @@ void note_endless_wait() {
         end_command();
     }
 }
+
+void note_title(LPCWSTR title) {
+    WORD subsystem = recording.system.image_subsystem;
+    if (title != nullptr && subsystem != 0 && subsystem != IMAGE_SUBSYSTEM_WINDOWS_CUI) {
+        recording.system.title_for_a_window = true;
+    }
+}
+
+extern "C" WORD __wrap_image_header_subsystem(LPCWSTR /*file*/) {
+    recording.calls.push_back("image_header_subsystem");
+    return recording.system.image_subsystem;
+}

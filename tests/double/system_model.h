@@ -52,6 +52,13 @@ struct SystemModel {
     CommandKill command_kill = CommandKill::never;
     Fate child_fate = Fate::never_started;
     Fate grandchild_fate = Fate::never_started;
+
+    // The subsystem in the image's header, 0 where it cannot be read. The
+    // startup record's title must be null for a graphical image
+    // (STARTUPINFOW): whether a start handed one to a process that is not
+    // known to be a console one.
+    WORD image_subsystem = 0;
+    bool title_for_a_window = false;
 };
 
 // The file the shell runs for `exec_info`'s lpFile.
@@ -68,6 +75,9 @@ void note_child_start(DWORD creation_flags, HANDLE job);
 // The child resumed, or assigned to the job.
 void note_child_resumed();
 void note_child_assigned();
+
+// A start hands over `title`, the startup record's lpTitle.
+void note_title(LPCWSTR title);
 
 // A wait without time limit begins; ends the command there when the test
 // says so.
