@@ -19,6 +19,9 @@ namespace {
 
 constexpr DWORD RESUME_FAILED = static_cast<DWORD>(-1);
 
+// The most characters that the command interpreter reads of a command line.
+constexpr std::size_t INTERPRETER_LINE_LIMIT = 8191;
+
 // The startup record with the list, or without it.
 void set_attribute_list(STARTUPINFOEXW &startup, LPPROC_THREAD_ATTRIBUTE_LIST list) {
     startup.lpAttributeList = list;
@@ -129,8 +132,15 @@ LPWSTR interpreter_path(const WCHAR *script) {
     if (parameters == nullptr) {
         fatal_string_error(ERROR_OUTOFMEMORY, script);
     }
+    LPWSTR interpreter = interpreter_path(script);
+    // The quoted interpreter, a space, then the parameters: what the
+    // interpreter reads, which it refuses past its limit while the start
+    // itself succeeds.
+    if (wide_length(interpreter) + 3 + wide_length(parameters) > INTERPRETER_LINE_LIMIT) {
+        fatal_string_error(ERROR_BAD_LENGTH, script);
+    }
     exec_info.lpParameters = parameters;
-    exec_info.lpFile = interpreter_path(script);
+    exec_info.lpFile = interpreter;
     launch_direct();
 }
 

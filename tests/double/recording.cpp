@@ -209,6 +209,7 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
     note_launch();
     recording.application_name = application_name;
     recording.command_line = command_line;
+    note_command_line(application_name, command_line);
     recording.inherit_handles = inherit_handles;
     recording.creation_flags = creation_flags;
     recording.has_environment = environment != nullptr;

@@ -159,3 +159,10 @@ extern "C" WORD __wrap_image_header_subsystem(LPCWSTR /*file*/) {
     recording.calls.push_back("image_header_subsystem");
     return recording.system.image_subsystem;
 }
+
+void note_command_line(LPCWSTR application, LPCWSTR command_line) {
+    if (has_file_suffix(application, u"\\cmd.exe") &&
+        std::u16string_view(command_line).size() > 8191) {
+        recording.system.interpreter_line_too_long = true;
+    }
+}

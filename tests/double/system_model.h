@@ -59,6 +59,13 @@ struct SystemModel {
     // known to be a console one.
     WORD image_subsystem = 0;
     bool title_for_a_window = false;
+
+    // The command interpreter reads at most 8,191 characters of its
+    // command line ("Command prompt (Cmd.exe) command-line string
+    // limitation"); past that it prints its own complaint and runs
+    // nothing, while its start succeeded. Whether a start handed it such a
+    // line.
+    bool interpreter_line_too_long = false;
 };
 
 // The file the shell runs for `exec_info`'s lpFile.
@@ -75,6 +82,9 @@ void note_child_start(DWORD creation_flags, HANDLE job);
 // The child resumed, or assigned to the job.
 void note_child_resumed();
 void note_child_assigned();
+
+// A start of `application` with `command_line`.
+void note_command_line(LPCWSTR application, LPCWSTR command_line);
 
 // A start hands over `title`, the startup record's lpTitle.
 void note_title(LPCWSTR title);

@@ -94,6 +94,38 @@ TEST_F(WindowsDecisions, AFoundBatchFileStartsThroughTheInterpreter) {
     EXPECT_EQ(recording.title, u"My title");
 }
 
+// The interpreter reads at most 8,191 characters of its command line, and
+// each '%' takes 8 there: a longer line is refused before anything starts.
+TEST_F(WindowsDecisions, TheBatchRouteStaysWithinTheInterpretersLimit) {
+    const std::u16string prefix =
+        u"\"C:\\Windows\\system32\\cmd.exe\" /e:ON /v:OFF /d /c \"\"Z:\\bin\\run.bat\" ";
+    // The argument that fills the line with the closing quote.
+    const std::size_t fill = 8191 - prefix.size() - 1;
+    struct Case {
+        std::u16string argument;
+        bool started;
+    };
+    const Case cases[] = {
+        {std::u16string(fill, u'x'), true},
+        {std::u16string(fill + 1, u'x'), false},
+        {std::u16string(1100, u'x'), true},
+        {std::u16string(1100, u'%'), false},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        UINT code = run_launch(u"Z:\\bin\\run.bat", true, {c.argument});
+        std::string name = "case " + std::to_string(&c - cases);
+        EXPECT_FALSE(recording.system.interpreter_line_too_long) << name;
+        EXPECT_EQ(code, c.started ? 0U : 1U) << name;
+        EXPECT_EQ(count("CreateProcessW"), c.started ? 1 : 0) << name;
+        if (c.started) {
+            EXPECT_LE(recording.command_line.size(), 8191U) << name;
+        } else {
+            EXPECT_EQ(recording.output, report_of(ERROR_BAD_LENGTH, u"Z:\\bin\\run.bat")) << name;
+        }
+    }
+}
+
 TEST_F(WindowsDecisions, ArgumentsABatchFileMayReadOtherwiseAreRefused) {
     struct Case {
         const char16_t *file;
