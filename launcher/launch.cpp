@@ -275,6 +275,71 @@ bool is_app_execution_alias(const WCHAR *file) {
            find_data.dwReserved0 == IO_REPARSE_TAG_APPEXECLINK;
 }
 
+// Shell extensions may carry out the verb, and some need COM in a
+// single-threaded apartment. The result is not examined: an apartment
+// that is already there serves as well, and most opens need none.
+void enter_apartment() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+}
+
+// The error of a failed open: the shell's number in hInstApp, read as the
+// Windows error that describes it.
+DWORD shell_error() {
+    auto shell_number = static_cast<DWORD>(
+        reinterpret_cast<ULONG_PTR>(launch_settings.exec_info.hInstApp) & 0xFFFFFFFF);
+    return error_of_shell_number(shell_number);
+}
+
+constexpr DWORD PRIORITY_CLASSES = IDLE_PRIORITY_CLASS | BELOW_NORMAL_PRIORITY_CLASS |
+                                   NORMAL_PRIORITY_CLASS | ABOVE_NORMAL_PRIORITY_CLASS |
+                                   HIGH_PRIORITY_CLASS | REALTIME_PRIORITY_CLASS;
+
+// The warning that names the options given that the shell's start cannot
+// carry: it has no title, console choice, priority or machine of its own.
+void warn_of_dropped_options() {
+    if (!trace_class_enabled(trace_channel_tovik, TRACE_WARN)) {
+        return;
+    }
+    const LaunchSettings &settings = launch_settings;
+    const char *given[] = {
+        settings.title != nullptr ? "the title" : nullptr,
+        settings.inherit_handles != FALSE                     ? "/exec"
+        : (settings.creation_flags & CREATE_NEW_CONSOLE) == 0 ? "/b"
+                                                              : nullptr,
+        (settings.creation_flags & PRIORITY_CLASSES) != 0 ? "the priority" : nullptr,
+        settings.machine != 0 ? "/machine" : nullptr,
+    };
+    char dropped[64] = "";
+    for (const char *option : given) {
+        if (option != nullptr) {
+            std::strcat(std::strcat(dropped, dropped[0] != 0 ? ", " : ""), option);
+        }
+    }
+    if (dropped[0] != 0) {
+        trace_log(TRACE_WARN, &trace_channel_tovik, "launch_elevated",
+                  "the program asks for elevation: the shell starts it without %s\n", dropped);
+    }
+}
+
+// CreateProcessW does not elevate: a program whose manifest asks for
+// elevation fails with ERROR_ELEVATION_REQUIRED. The shell's start of the
+// same file, with the same parameters, folder and window state, asks the
+// user's consent and elevates it. The job, made already when the command
+// waits, cannot take the elevated process, which is then waited for
+// without it.
+[[noreturn]] void launch_elevated(HANDLE job) {
+    SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    warn_of_dropped_options();
+    // The file itself is started, as on the direct route, not its class.
+    exec_info.fMask &= ~SEE_MASK_CLASSNAME;
+    enter_apartment();
+    // A consent refused is ERROR_CANCELLED, which only the last error tells.
+    if (ShellExecuteExW(&exec_info) == 0) {
+        fail_launch(GetLastError(), exec_info.lpFile);
+    }
+    wait_or_leave(job, nullptr);
+}
+
 } // namespace
 
 bool resolve_target(const ParseResults &results) {
@@ -306,16 +371,21 @@ void launch_direct() {
     // job holds it.
     bool suspended = job != nullptr && wanted.job == nullptr;
     PROCESS_INFORMATION process{};
-    if (start_process(command_line, startup, suspended, process) == 0) {
-        DWORD error = GetLastError();
-        if (!wanted.machine || error != ERROR_NOT_SUPPORTED || !runs_as_forced_machine_anyway()) {
-            fail_launch(error, exec_info.lpFile);
-        }
+    BOOL started = start_process(command_line, startup, suspended, process);
+    DWORD error = started != 0 ? ERROR_SUCCESS : GetLastError();
+    // Some builds before Windows 11 refuse the machine at the start.
+    if (started == 0 && error == ERROR_NOT_SUPPORTED && wanted.machine &&
+        runs_as_forced_machine_anyway()) {
         wanted.machine = false;
         set_attribute_list(startup, start_attribute_list(wanted));
-        if (start_process(command_line, startup, suspended, process) == 0) {
-            fail_launch(GetLastError(), exec_info.lpFile);
+        started = start_process(command_line, startup, suspended, process);
+        error = started != 0 ? ERROR_SUCCESS : GetLastError();
+    }
+    if (started == 0) {
+        if (error == ERROR_ELEVATION_REQUIRED) {
+            launch_elevated(job);
         }
+        fail_launch(error, exec_info.lpFile);
     }
     exec_info.hProcess = process.hProcess;
     wait_or_leave(wanted.job == nullptr ? job : nullptr, suspended ? process.hThread : nullptr);
@@ -350,18 +420,12 @@ void launch_shell(WCHAR *const *arguments) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     refuse_program_in_working_folder();
     HANDLE job = will_wait() ? kill_on_close_job() : nullptr;
-    // Shell extensions may carry out the verb, and some need COM in a
-    // single-threaded apartment. The result is not examined: an apartment
-    // that is already there serves as well, and most opens need none.
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    enter_apartment();
     if (job != nullptr) {
         survive_ctrl_c_from_now();
     }
     if (shell_open(arguments) == 0) {
-        auto shell_number =
-            static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(exec_info.hInstApp) & 0xFFFFFFFF);
-        DWORD first_error = error_of_shell_number(shell_number);
-        retry_with_suffixes(first_error, exec_info.lpFile, arguments);
+        retry_with_suffixes(shell_error(), exec_info.lpFile, arguments);
     }
     wait_or_leave(job, nullptr);
 }

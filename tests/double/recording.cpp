@@ -247,6 +247,9 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
         SetLastError(recording.create_process_error);
         return FALSE;
     }
+    if (refuses_elevation(application_name)) {
+        return FALSE;
+    }
     if (forces_machine && recording.machine_attribute == MachineAttribute::refused_at_start) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
@@ -279,6 +282,9 @@ BOOL __wrap_ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {
     recording.shell_parameters.push_back(exec_info->lpParameters);
     recording.system.shell_ran = shell_resolution(*exec_info);
     recording.system.shell_ran_parameters = exec_info->lpParameters;
+    if (std::optional<BOOL> elevated = open_elevated(exec_info)) {
+        return *elevated;
+    }
     exec_info->hInstApp = reinterpret_cast<HINSTANCE>(
         static_cast<ULONG_PTR>(recording.shell_result ? 42 : recording.shell_number));
     if (recording.shell_result && (exec_info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0) {
@@ -416,7 +422,7 @@ BOOL __wrap_AssignProcessToJobObject(HANDLE job, HANDLE process) {
     recording.calls.push_back("AssignProcessToJobObject");
     recording.assigned_job = job;
     recording.assigned_process = process;
-    if (recording.child_ended) {
+    if (recording.child_ended || process == FAKE_ELEVATED_PROCESS) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }

@@ -11,6 +11,12 @@
 extern "C" DWORD __real_GetFileAttributesW(LPCWSTR file_name);
 
 namespace {
+int elevated_process_object;
+} // namespace
+
+const HANDLE FAKE_ELEVATED_PROCESS = &elevated_process_object;
+
+namespace {
 
 // The files under C:\ are the fake ones; others are the real ones.
 bool exists(const std::u16string &path) {
@@ -165,4 +171,31 @@ void note_command_line(LPCWSTR application, LPCWSTR command_line) {
         std::u16string_view(command_line).size() > 8191) {
         recording.system.interpreter_line_too_long = true;
     }
+}
+
+bool refuses_elevation(LPCWSTR application) {
+    if (!recording.system.asks_for_elevation.contains(application)) {
+        return false;
+    }
+    SetLastError(ERROR_ELEVATION_REQUIRED);
+    return true;
+}
+
+std::optional<BOOL> open_elevated(SHELLEXECUTEINFOW *exec_info) {
+    SystemModel &system = recording.system;
+    if (!system.asks_for_elevation.contains(system.shell_ran)) {
+        return std::nullopt;
+    }
+    if (!system.consent) {
+        exec_info->hInstApp =
+            reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(SE_ERR_ACCESSDENIED));
+        SetLastError(ERROR_CANCELLED);
+        return FALSE;
+    }
+    system.started_elevated = true;
+    exec_info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(42));
+    if ((exec_info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0) {
+        exec_info->hProcess = FAKE_ELEVATED_PROCESS;
+    }
+    return TRUE;
 }

@@ -6,7 +6,15 @@
 
 #include "platform/windows_api.h"
 
+#include <optional>
+#include <set>
 #include <string>
+
+constexpr DWORD ERROR_CANCELLED = 1223;
+
+// The handle the shell gives for a process it started elevated: it lacks
+// the rights a job's assignment needs.
+extern const HANDLE FAKE_ELEVATED_PROCESS;
 
 // The shell's look-up of a bare name ("Application Registration"): the
 // current working directory, the Windows folder, System32, each PATH
@@ -66,6 +74,16 @@ struct SystemModel {
     // nothing, while its start succeeded. Whether a start handed it such a
     // line.
     bool interpreter_line_too_long = false;
+
+    // Elevation ("Elevation and process creation APIs"): CreateProcessW
+    // does not elevate and fails with ERROR_ELEVATION_REQUIRED for an image
+    // whose manifest asks for it; the shell's open asks the user's consent
+    // and starts it elevated, or fails with ERROR_CANCELLED. The process
+    // handle it gives cannot be assigned to the command's job (access
+    // denied).
+    std::set<std::u16string> asks_for_elevation;
+    bool consent = true;
+    bool started_elevated = false;
 };
 
 // The file the shell runs for `exec_info`'s lpFile.
@@ -85,6 +103,13 @@ void note_child_assigned();
 
 // A start of `application` with `command_line`.
 void note_command_line(LPCWSTR application, LPCWSTR command_line);
+
+// CreateProcessW's refusal of an image that asks for elevation.
+bool refuses_elevation(LPCWSTR application);
+
+// The shell's open of what it resolved, where that asks for elevation;
+// nothing for any other.
+std::optional<BOOL> open_elevated(SHELLEXECUTEINFOW *exec_info);
 
 // A start hands over `title`, the startup record's lpTitle.
 void note_title(LPCWSTR title);
