@@ -340,6 +340,24 @@ void warn_of_dropped_options() {
     wait_or_leave(job, nullptr);
 }
 
+// Waits for `process` without time limit. The shell's open leaves windows
+// on this thread (COM's apartment makes one, DDE others), and a thread that
+// has windows must handle their messages while it waits, or whoever sends
+// it one, a broadcast included, may hang until the child ends. The
+// apartment stays entered: a shell extension may still call into it.
+DWORD wait_handling_messages(HANDLE process) {
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+            DispatchMessageW(&message);
+        }
+        DWORD woken = MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT);
+        if (woken != WAIT_OBJECT_0 + 1) {
+            return woken;
+        }
+    }
+}
+
 } // namespace
 
 bool resolve_target(const ParseResults &results) {
@@ -450,7 +468,7 @@ void wait_or_leave(HANDLE job, HANDLE suspended_thread) {
     }
     // A wait that fails has no exit code to pass on.
     DWORD exit_code = 0;
-    if (WaitForSingleObject(exec_info.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+    if (wait_handling_messages(exec_info.hProcess) != WAIT_OBJECT_0 ||
         GetExitCodeProcess(exec_info.hProcess, &exit_code) == 0) {
         fatal_string_error(GetLastError(), exec_info.lpFile);
     }

@@ -77,6 +77,9 @@ using FARPROC = INT_PTR (*)();
 using LPPROC_THREAD_ATTRIBUTE_LIST = struct PROC_THREAD_ATTRIBUTE_LIST *;
 using PHANDLER_ROUTINE = BOOL (*)(DWORD control_type);
 using HRESULT = LONG;
+using WPARAM = UINT_PTR;
+using LPARAM = INT_PTR;
+using LRESULT = INT_PTR;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -148,6 +151,10 @@ constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x00000040;
 constexpr ULONG SEE_MASK_FLAG_DDEWAIT = 0x00000100;
 constexpr ULONG SEE_MASK_FLAG_NO_UI = 0x00000400;
 constexpr ULONG SEE_MASK_NO_CONSOLE = 0x00008000;
+
+// Window messages, which a thread with windows handles while it waits.
+constexpr UINT PM_REMOVE = 0x0001;
+constexpr DWORD QS_ALLINPUT = 0x04FF;
 
 // COM, which shell verbs may need.
 constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
@@ -285,6 +292,21 @@ struct JOBOBJECT_EXTENDED_LIMIT_INFORMATION {
     SIZE_T PeakJobMemoryUsed;
 };
 
+struct POINT {
+    LONG x;
+    LONG y;
+};
+
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+    DWORD lPrivate;
+};
+
 struct FILETIME {
     DWORD dwLowDateTime;
     DWORD dwHighDateTime;
@@ -309,6 +331,7 @@ static_assert(sizeof(STARTUPINFOW) == 104, "x86-64 layout");
 static_assert(sizeof(STARTUPINFOEXW) == 112, "x86-64 layout");
 static_assert(sizeof(PROCESS_INFORMATION) == 24, "x86-64 layout");
 static_assert(sizeof(JOBOBJECT_EXTENDED_LIMIT_INFORMATION) == 144, "x86-64 layout");
+static_assert(sizeof(MSG) == 48, "x86-64 layout");
 
 // C linkage, as on Windows: the test double wraps these by symbol name.
 extern "C" {
@@ -335,6 +358,10 @@ BOOL SetInformationJobObject(HANDLE job, JOBOBJECTINFOCLASS info_class, LPVOID i
                              DWORD info_length);
 BOOL AssignProcessToJobObject(HANDLE job, HANDLE process);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all,
+                                DWORD milliseconds, DWORD wake_mask);
+BOOL PeekMessageW(MSG *message, HWND window, UINT filter_min, UINT filter_max, UINT remove);
+LRESULT DispatchMessageW(const MSG *message);
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exit_code);
 [[noreturn]] void ExitProcess(UINT exit_code);
 

@@ -210,13 +210,14 @@ TEST_F(Launch, TheWaitedChildIsCreatedInAKillOnCloseJob) {
          CREATE_NEW_CONSOLE | EXTENDED_STARTUPINFO_PRESENT,
          {"CreateJobObjectA", "SetInformationJobObject", "InitializeProcThreadAttributeList",
           "UpdateProcThreadAttribute", "SetConsoleCtrlHandler", "CreateProcessW",
-          "SetConsoleCtrlHandler", "WaitForSingleObject", "GetExitCodeProcess", "ExitProcess"}},
+          "SetConsoleCtrlHandler", "PeekMessageW", "MsgWaitForMultipleObjects",
+          "GetExitCodeProcess", "ExitProcess"}},
         {false,
          CREATE_NEW_CONSOLE | CREATE_SUSPENDED,
          {"CreateJobObjectA", "SetInformationJobObject", "InitializeProcThreadAttributeList",
           "UpdateProcThreadAttribute", "SetConsoleCtrlHandler", "CreateProcessW",
-          "SetConsoleCtrlHandler", "AssignProcessToJobObject", "ResumeThread",
-          "WaitForSingleObject", "GetExitCodeProcess", "ExitProcess"}},
+          "SetConsoleCtrlHandler", "AssignProcessToJobObject", "ResumeThread", "PeekMessageW",
+          "MsgWaitForMultipleObjects", "GetExitCodeProcess", "ExitProcess"}},
     };
     for (const Case &c : cases) {
         SetUp();

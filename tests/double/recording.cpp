@@ -296,6 +296,7 @@ BOOL __wrap_ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {
 HRESULT __wrap_CoInitializeEx(LPVOID /*reserved*/, DWORD co_init) {
     recording.calls.push_back("CoInitializeEx");
     recording.co_init_flags = co_init;
+    note_apartment(co_init);
     return S_OK;
 }
 

@@ -132,6 +132,26 @@ TEST_F(ShellWait, AnotherRefusalEndsTheHandlerUnlessItCannotBeEnded) {
     EXPECT_NE(warnings.find("(error 4): waiting without it"), std::string::npos) << warnings;
 }
 
+// The open enters COM's apartment, whose window must have its messages
+// handled while the command waits, on the shell route and on the route of
+// an elevated program alike.
+TEST_F(ShellWait, TheWaitHandlesTheMessagesOfTheApartmentsWindow) {
+    for (void (*run)() : {open_and_wait, start_directly}) {
+        SetUp();
+        recording.system.asks_for_elevation.insert(u"C:\\x.exe");
+        if (run == start_directly) {
+            launch_settings.exec_info.lpFile = u"C:\\x.exe";
+        }
+        run();
+        std::string name = run == open_and_wait ? "shell route" : "elevated";
+        EXPECT_EQ(exit_code, 7U) << name;
+        EXPECT_TRUE(recording.system.in_apartment) << name;
+        EXPECT_FALSE(recording.system.waited_deaf_in_apartment) << name;
+        EXPECT_EQ(recording.system.dispatched_messages, 1) << name;
+        EXPECT_EQ(recording.system.queued_messages, 0) << name;
+    }
+}
+
 TEST_F(ShellWait, TheOpenIsMadeWhereCtrlCCannotEndTheCommand) {
     open_and_wait();
     EXPECT_EQ(exit_code, 7U);
@@ -198,7 +218,7 @@ TEST_F(ShellWait, AProgramThatAsksForElevationStartsThroughTheShell) {
             at = warnings.find(warning, at);
             EXPECT_NE(at, std::string::npos) << name << ": " << warnings;
         }
-        EXPECT_EQ(count("WaitForSingleObject"), c.wait ? 2 : 0) << name;
+        EXPECT_EQ(count("MsgWaitForMultipleObjects") != 0, c.wait) << name;
         if (c.wait) {
             EXPECT_EQ(recording.waited_handle, FAKE_ELEVATED_PROCESS) << name;
             EXPECT_EQ(recording.waited_ms, INFINITE) << name;

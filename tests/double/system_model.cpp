@@ -149,10 +149,63 @@ void note_child_assigned() {
 }
 
 void note_endless_wait() {
+    recording.system.waited_deaf_in_apartment |= recording.system.in_apartment;
     if (recording.system.command_kill == CommandKill::during_wait) {
         end_command();
     }
 }
+
+void note_apartment(DWORD co_init) {
+    if ((co_init & COINIT_APARTMENTTHREADED) != 0) {
+        recording.system.in_apartment = true;
+    }
+}
+
+extern "C" {
+
+DWORD __wrap_MsgWaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL /*wait_all*/,
+                                       DWORD milliseconds, DWORD wake_mask) {
+    recording.calls.push_back("MsgWaitForMultipleObjects");
+    SystemModel &system = recording.system;
+    recording.waited_handle = count == 1 ? handles[0] : nullptr;
+    recording.waited_ms = milliseconds;
+    if (milliseconds == INFINITE && !system.broadcast_sent && system.in_apartment) {
+        system.broadcast_sent = true;
+        ++system.queued_messages;
+        system.queue_checked = false;
+    }
+    if (milliseconds == INFINITE && system.command_kill == CommandKill::during_wait) {
+        end_command();
+    }
+    if (system.queued_messages > 0 && !system.queue_checked && (wake_mask & QS_ALLINPUT) != 0) {
+        return WAIT_OBJECT_0 + count;
+    }
+    // Unread input that is not new does not end the wait: the child does.
+    return WAIT_OBJECT_0;
+}
+
+BOOL __wrap_PeekMessageW(MSG *message, HWND /*window*/, UINT /*filter_min*/, UINT /*filter_max*/,
+                         UINT remove) {
+    recording.calls.push_back("PeekMessageW");
+    SystemModel &system = recording.system;
+    system.queue_checked = true;
+    if (system.queued_messages == 0) {
+        return FALSE;
+    }
+    *message = MSG{};
+    if ((remove & PM_REMOVE) != 0) {
+        --system.queued_messages;
+    }
+    return TRUE;
+}
+
+LRESULT __wrap_DispatchMessageW(const MSG * /*message*/) {
+    recording.calls.push_back("DispatchMessageW");
+    ++recording.system.dispatched_messages;
+    return 0;
+}
+
+} // extern "C"
 
 void note_title(LPCWSTR title) {
     WORD subsystem = recording.system.image_subsystem;

@@ -84,6 +84,19 @@ struct SystemModel {
     std::set<std::u16string> asks_for_elevation;
     bool consent = true;
     bool started_elevated = false;
+
+    // COM's single-threaded apartment makes a window on the thread
+    // (CoInitializeEx), and a thread with windows must handle their
+    // messages while it waits, or the system may hang (WaitForSingleObject,
+    // remarks): a broadcast comes for that window during each wait without
+    // time limit. MsgWaitForMultipleObjects returns for input that is new
+    // since the queue was last checked.
+    bool in_apartment = false;
+    bool waited_deaf_in_apartment = false;
+    bool broadcast_sent = false;
+    int queued_messages = 0;
+    bool queue_checked = false;
+    int dispatched_messages = 0;
 };
 
 // The file the shell runs for `exec_info`'s lpFile.
@@ -114,6 +127,9 @@ std::optional<BOOL> open_elevated(SHELLEXECUTEINFOW *exec_info);
 // A start hands over `title`, the startup record's lpTitle.
 void note_title(LPCWSTR title);
 
-// A wait without time limit begins; ends the command there when the test
-// says so.
+// WaitForSingleObject without time limit begins, which handles no
+// messages; ends the command there when the test says so.
 void note_endless_wait();
+
+// COM's apartment entered.
+void note_apartment(DWORD co_init);

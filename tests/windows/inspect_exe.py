@@ -75,7 +75,8 @@ REQUIRED_IMPORTS = {
         # The folders the shell looks in before its registered applications.
         "GetWindowsDirectoryW"
     ).split(),
-    "user32.dll": ["LoadStringW"],
+    # The message table; the messages of the shell's windows while waiting.
+    "user32.dll": ["LoadStringW", "MsgWaitForMultipleObjects", "PeekMessageW", "DispatchMessageW"],
     # The shell's registered applications (App Paths).
     "advapi32.dll": ["RegGetValueW"],
     "shell32.dll": ["ShellExecuteExW"],
