@@ -5,8 +5,8 @@
 // program that asks for elevation takes that route too.
 #include "launcher/launch.h"
 #include "launcher/parameters.h"
-#include "messages/messages.h"
 #include "tests/double/recording.h"
+#include "tests/double/report.h"
 #include "trace/config.h"
 #include "trace/trace.h"
 
@@ -73,19 +73,6 @@ void start_directly() {
     } catch (const ProcessExit &exit) {
         exit_code = exit.exit_code;
     }
-}
-
-// What the command prints for `error` and `file`.
-std::string report_of(DWORD error, const char16_t *file) {
-    Recording saved = recording;
-    recording = Recording{};
-    try {
-        fatal_string_error(error, file);
-    } catch (const ProcessExit &) {
-    }
-    std::string output = recording.output;
-    recording = saved;
-    return output;
 }
 
 TEST_F(ShellWait, AHandlerThatHandedOffAndEndedGivesItsExitCode) {

@@ -9,6 +9,7 @@
 #include "messages/messages.h"
 #include "platform/linux/runtime/windows_extras.h"
 #include "tests/double/recording.h"
+#include "tests/double/report.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch_tree.h"
 
@@ -60,19 +61,6 @@ class WindowsDecisions : public ::testing::Test {
 
     static long count(const char *service) {
         return std::count(recording.calls.begin(), recording.calls.end(), service);
-    }
-
-    // What the command prints for `error` and `file`.
-    static std::string report_of(DWORD error, const char16_t *file) {
-        Recording saved = recording;
-        recording = Recording{};
-        try {
-            fatal_string_error(error, file);
-        } catch (const ProcessExit &) {
-        }
-        std::string output = recording.output;
-        recording = saved;
-        return output;
     }
 
   private:
