@@ -15,7 +15,8 @@ bool resolve_target(const ParseResults &results);
 [[noreturn]] void launch_target(WCHAR *const *arguments, bool file_found);
 
 // Starts an executable image with a composed command line, made in the
-// block of lpParameters, which must be one of the process heap.
+// block of lpParameters, which must be one of the process heap; one that
+// asks for elevation is handed to the shell's open instead.
 [[noreturn]] void launch_direct();
 
 // Hands anything else to the shell's "open", retrying over PATHEXT;
