@@ -281,7 +281,6 @@ BOOL __wrap_ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {
     recording.shell_files.push_back(exec_info->lpFile);
     recording.shell_parameters.push_back(exec_info->lpParameters);
     recording.system.shell_ran = shell_resolution(*exec_info);
-    recording.system.shell_ran_parameters = exec_info->lpParameters;
     if (std::optional<BOOL> elevated = open_elevated(exec_info)) {
         return *elevated;
     }

@@ -11,12 +11,8 @@
 extern "C" DWORD __real_GetFileAttributesW(LPCWSTR file_name);
 
 namespace {
+
 int elevated_process_object;
-} // namespace
-
-const HANDLE FAKE_ELEVATED_PROCESS = &elevated_process_object;
-
-namespace {
 
 // The files under C:\ are the fake ones; others are the real ones.
 bool exists(const std::u16string &path) {
@@ -57,57 +53,13 @@ const std::u16string *registered(std::u16string key) {
     return nullptr;
 }
 
-} // namespace
-
-std::u16string shell_resolution(const SHELLEXECUTEINFOW &exec_info) {
-    std::u16string file = exec_info.lpFile;
-    if (file.find_first_of(u"\\/:") != std::u16string::npos) {
-        return file;
-    }
-    bool given = exec_info.lpDirectory != nullptr && exec_info.lpDirectory[0] != 0;
-    std::vector<std::u16string> folders{given && recording.system.shell_working_directory ==
-                                                     ShellWorkingDirectory::the_opens
-                                            ? std::u16string(exec_info.lpDirectory)
-                                            : std::u16string(u"."),
-                                        u"C:\\Windows", u"C:\\Windows\\system32"};
-    for (std::u16string &folder : path_folders()) {
-        folders.push_back(std::move(folder));
-    }
-    for (const std::u16string &folder : folders) {
-        for (const char16_t *suffix : {u"", u".pif", u".com", u".exe", u".bat", u".lnk", u".cmd"}) {
-            std::u16string candidate = folder + u"\\" + file + suffix;
-            if (exists(candidate)) {
-                return candidate;
-            }
-        }
-    }
-    for (const std::u16string &name : {file, file + u".exe"}) {
-        if (const std::u16string *program = registered(app_paths_key(name))) {
-            return *program;
-        }
-    }
-    return file;
+HINSTANCE shell_number(DWORD number) {
+    return reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(number));
 }
 
-BOOL update_job_list(LPPROC_THREAD_ATTRIBUTE_LIST list, PVOID value, SIZE_T size) {
-    if (!recording.system.job_list_known) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return FALSE;
-    }
-    if (list->count == list->capacity || size != sizeof(HANDLE)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    attribute_entries(list)[list->count++] =
-        ProcThreadAttribute{PROC_THREAD_ATTRIBUTE_JOB_LIST, size, value};
-    return TRUE;
-}
-
-namespace {
-
+// LimitFlags, at offset 16 of the job limits as the command set them.
 DWORD job_limit_flags() {
     DWORD flags = 0;
-    // LimitFlags, at offset 16 of the limits as the command set them.
     std::memcpy(&flags, recording.job_limits.data() + 16, sizeof(flags));
     return flags;
 }
@@ -130,9 +82,84 @@ DWORD job_limit_flags() {
 
 } // namespace
 
+const HANDLE FAKE_ELEVATED_PROCESS = &elevated_process_object;
+
+// The shell's look-up of a bare name.
+
+std::u16string shell_resolution(const SHELLEXECUTEINFOW &exec_info) {
+    std::u16string file = exec_info.lpFile;
+    if (file.find_first_of(u"\\/:") != std::u16string::npos) {
+        return file;
+    }
+    bool given = exec_info.lpDirectory != nullptr && exec_info.lpDirectory[0] != 0;
+    bool the_opens = recording.system.shell_working_directory == ShellWorkingDirectory::the_opens;
+    std::vector<std::u16string> folders{given && the_opens ? exec_info.lpDirectory : u".",
+                                        u"C:\\Windows", u"C:\\Windows\\system32"};
+    for (std::u16string &folder : path_folders()) {
+        folders.push_back(std::move(folder));
+    }
+    for (const std::u16string &folder : folders) {
+        for (const char16_t *suffix : {u"", u".pif", u".com", u".exe", u".bat", u".lnk", u".cmd"}) {
+            std::u16string candidate = folder + u"\\" + file + suffix;
+            if (exists(candidate)) {
+                return candidate;
+            }
+        }
+    }
+    for (const std::u16string &name : {file, file + u".exe"}) {
+        if (const std::u16string *program = registered(app_paths_key(name))) {
+            return *program;
+        }
+    }
+    return file;
+}
+
+// Elevation.
+
+bool refuses_elevation(LPCWSTR application) {
+    if (!recording.system.asks_for_elevation.contains(application)) {
+        return false;
+    }
+    SetLastError(ERROR_ELEVATION_REQUIRED);
+    return true;
+}
+
+std::optional<BOOL> open_elevated(SHELLEXECUTEINFOW *exec_info) {
+    SystemModel &system = recording.system;
+    if (!system.asks_for_elevation.contains(system.shell_ran)) {
+        return std::nullopt;
+    }
+    if (!system.consent) {
+        exec_info->hInstApp = shell_number(SE_ERR_ACCESSDENIED);
+        SetLastError(ERROR_CANCELLED);
+        return FALSE;
+    }
+    system.started_elevated = true;
+    exec_info->hInstApp = shell_number(42);
+    if ((exec_info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0) {
+        exec_info->hProcess = FAKE_ELEVATED_PROCESS;
+    }
+    return TRUE;
+}
+
+// The job list and the kill-on-close job.
+
+BOOL update_job_list(LPPROC_THREAD_ATTRIBUTE_LIST list, PVOID value, SIZE_T size) {
+    if (!recording.system.job_list_known) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    if (list->count == list->capacity || size != sizeof(HANDLE)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    attribute_entries(list)[list->count++] =
+        ProcThreadAttribute{PROC_THREAD_ATTRIBUTE_JOB_LIST, size, value};
+    return TRUE;
+}
+
 void note_child_start(DWORD creation_flags, HANDLE job) {
     SystemModel &system = recording.system;
-    system.child_created = true;
     system.child_suspended = (creation_flags & CREATE_SUSPENDED) != 0;
     system.child_in_job = job != nullptr && job == recording.created_job;
     if (system.command_kill == CommandKill::after_start) {
@@ -148,16 +175,41 @@ void note_child_assigned() {
     recording.system.child_in_job = true;
 }
 
-void note_endless_wait() {
-    recording.system.waited_deaf_in_apartment |= recording.system.in_apartment;
-    if (recording.system.command_kill == CommandKill::during_wait) {
-        end_command();
+// The title and the subsystem.
+
+void note_title(LPCWSTR title) {
+    WORD subsystem = recording.system.image_subsystem;
+    if (title != nullptr && subsystem != 0 && subsystem != IMAGE_SUBSYSTEM_WINDOWS_CUI) {
+        recording.system.title_for_a_window = true;
     }
 }
+
+extern "C" WORD __wrap_image_header_subsystem(LPCWSTR /*file*/) {
+    recording.calls.push_back("image_header_subsystem");
+    return recording.system.image_subsystem;
+}
+
+// The interpreter's line.
+
+void note_command_line(LPCWSTR application, LPCWSTR command_line) {
+    if (has_file_suffix(application, u"\\cmd.exe") &&
+        std::u16string_view(command_line).size() > 8191) {
+        recording.system.interpreter_line_too_long = true;
+    }
+}
+
+// The apartment and the messages of its window.
 
 void note_apartment(DWORD co_init) {
     if ((co_init & COINIT_APARTMENTTHREADED) != 0) {
         recording.system.in_apartment = true;
+    }
+}
+
+void note_endless_wait() {
+    recording.system.waited_deaf_in_apartment |= recording.system.in_apartment;
+    if (recording.system.command_kill == CommandKill::during_wait) {
+        end_command();
     }
 }
 
@@ -206,49 +258,3 @@ LRESULT __wrap_DispatchMessageW(const MSG * /*message*/) {
 }
 
 } // extern "C"
-
-void note_title(LPCWSTR title) {
-    WORD subsystem = recording.system.image_subsystem;
-    if (title != nullptr && subsystem != 0 && subsystem != IMAGE_SUBSYSTEM_WINDOWS_CUI) {
-        recording.system.title_for_a_window = true;
-    }
-}
-
-extern "C" WORD __wrap_image_header_subsystem(LPCWSTR /*file*/) {
-    recording.calls.push_back("image_header_subsystem");
-    return recording.system.image_subsystem;
-}
-
-void note_command_line(LPCWSTR application, LPCWSTR command_line) {
-    if (has_file_suffix(application, u"\\cmd.exe") &&
-        std::u16string_view(command_line).size() > 8191) {
-        recording.system.interpreter_line_too_long = true;
-    }
-}
-
-bool refuses_elevation(LPCWSTR application) {
-    if (!recording.system.asks_for_elevation.contains(application)) {
-        return false;
-    }
-    SetLastError(ERROR_ELEVATION_REQUIRED);
-    return true;
-}
-
-std::optional<BOOL> open_elevated(SHELLEXECUTEINFOW *exec_info) {
-    SystemModel &system = recording.system;
-    if (!system.asks_for_elevation.contains(system.shell_ran)) {
-        return std::nullopt;
-    }
-    if (!system.consent) {
-        exec_info->hInstApp =
-            reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(SE_ERR_ACCESSDENIED));
-        SetLastError(ERROR_CANCELLED);
-        return FALSE;
-    }
-    system.started_elevated = true;
-    exec_info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(42));
-    if ((exec_info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0) {
-        exec_info->hProcess = FAKE_ELEVATED_PROCESS;
-    }
-    return TRUE;
-}

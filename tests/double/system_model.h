@@ -12,16 +12,16 @@
 
 constexpr DWORD ERROR_CANCELLED = 1223;
 
-// The handle the shell gives for a process it started elevated: it lacks
-// the rights a job's assignment needs.
-extern const HANDLE FAKE_ELEVATED_PROCESS;
-
 // The shell's look-up of a bare name ("Application Registration"): the
 // current working directory, the Windows folder, System32, each PATH
 // folder, with the name as given and then its own suffixes, then the App
 // Paths registrations. The page does not say which folder the current
 // working directory is; a test runs each reading.
 enum class ShellWorkingDirectory { the_opens, the_commands };
+
+// The handle the shell gives for a process it started elevated: it lacks
+// the rights a job's assignment needs.
+extern const HANDLE FAKE_ELEVATED_PROCESS;
 
 // When the command is ended from outside (a kill, its console closed, a
 // Ctrl+Break): not at all, right after CreateProcessW has returned, or
@@ -35,28 +35,35 @@ enum class Fate { never_started, runs, ended_with_job, left_suspended };
 struct CommandKilled {};
 
 struct SystemModel {
+    // The shell's look-up, under one reading of its working directory, and
+    // what it ran for the last open: the file it found, the program
+    // registered for the name, or the name as given.
     ShellWorkingDirectory shell_working_directory = ShellWorkingDirectory::the_opens;
-    // What the shell ran for the last open: the file it found, the program
-    // registered for the name, or the name as given; and its parameters.
     std::u16string shell_ran;
-    std::u16string shell_ran_parameters;
+
+    // Elevation: CreateProcessW does not elevate, and fails with
+    // ERROR_ELEVATION_REQUIRED for an image whose manifest asks for it; the
+    // shell's open asks the user's consent and starts it elevated, or fails
+    // with ERROR_CANCELLED. The handle it gives for the elevated process
+    // cannot be assigned to the command's job (access denied).
+    std::set<std::u16string> asks_for_elevation;
+    bool consent = true;
+    bool started_elevated = false;
 
     // PROC_THREAD_ATTRIBUTE_JOB_LIST (UpdateProcThreadAttribute) exists
     // from Windows 10 on; an older build refuses it, as any attribute it
     // does not know.
     bool job_list_known = true;
 
-    // The child of the direct route and the job, as the system keeps them:
-    // whether it was created, runs its program (not suspended) and is in
-    // the job (created in it through the job list, or assigned). A child
-    // that runs starts a child of its own.
-    bool child_created = false;
+    // The child of the direct route, as the system keeps it: whether it
+    // runs its program (not suspended) and is in the job (created in it
+    // through the job list, or assigned). A child that runs starts a child
+    // of its own. A kill-on-close job (JOBOBJECT_BASIC_LIMIT_INFORMATION)
+    // ends each process in it when its last handle closes, at the latest
+    // when the command ends; with silent breakaway the processes that those
+    // start are not in it. What became of the child and its own child then.
     bool child_suspended = false;
     bool child_in_job = false;
-    // A kill-on-close job (JOBOBJECT_BASIC_LIMIT_INFORMATION) ends each
-    // process in it when its last handle closes, at the latest when the
-    // command ends; with silent breakaway the processes that those start
-    // are not in it. What became of the child and its own child then.
     CommandKill command_kill = CommandKill::never;
     Fate child_fate = Fate::never_started;
     Fate grandchild_fate = Fate::never_started;
@@ -75,16 +82,6 @@ struct SystemModel {
     // line.
     bool interpreter_line_too_long = false;
 
-    // Elevation ("Elevation and process creation APIs"): CreateProcessW
-    // does not elevate and fails with ERROR_ELEVATION_REQUIRED for an image
-    // whose manifest asks for it; the shell's open asks the user's consent
-    // and starts it elevated, or fails with ERROR_CANCELLED. The process
-    // handle it gives cannot be assigned to the command's job (access
-    // denied).
-    std::set<std::u16string> asks_for_elevation;
-    bool consent = true;
-    bool started_elevated = false;
-
     // COM's single-threaded apartment makes a window on the thread
     // (CoInitializeEx), and a thread with windows must handle their
     // messages while it waits, or the system may hang (WaitForSingleObject,
@@ -99,8 +96,17 @@ struct SystemModel {
     int dispatched_messages = 0;
 };
 
+// The hooks of the recording wrappers, in the order of the model.
+
 // The file the shell runs for `exec_info`'s lpFile.
 std::u16string shell_resolution(const SHELLEXECUTEINFOW &exec_info);
+
+// CreateProcessW's refusal of an image that asks for elevation.
+bool refuses_elevation(LPCWSTR application);
+
+// The shell's open of what it resolved, where that asks for elevation;
+// nothing for any other.
+std::optional<BOOL> open_elevated(SHELLEXECUTEINFOW *exec_info);
 
 // UpdateProcThreadAttribute for the job list, as the modelled build does
 // it: adds the entry to `list`, or refuses it with ERROR_NOT_SUPPORTED.
@@ -114,22 +120,15 @@ void note_child_start(DWORD creation_flags, HANDLE job);
 void note_child_resumed();
 void note_child_assigned();
 
+// A start hands over `title`, the startup record's lpTitle.
+void note_title(LPCWSTR title);
+
 // A start of `application` with `command_line`.
 void note_command_line(LPCWSTR application, LPCWSTR command_line);
 
-// CreateProcessW's refusal of an image that asks for elevation.
-bool refuses_elevation(LPCWSTR application);
-
-// The shell's open of what it resolved, where that asks for elevation;
-// nothing for any other.
-std::optional<BOOL> open_elevated(SHELLEXECUTEINFOW *exec_info);
-
-// A start hands over `title`, the startup record's lpTitle.
-void note_title(LPCWSTR title);
+// COM's apartment entered.
+void note_apartment(DWORD co_init);
 
 // WaitForSingleObject without time limit begins, which handles no
 // messages; ends the command there when the test says so.
 void note_endless_wait();
-
-// COM's apartment entered.
-void note_apartment(DWORD co_init);
