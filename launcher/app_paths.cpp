@@ -1,5 +1,6 @@
 #include "launcher/app_paths.h"
 
+#include "launcher/shell_lookup.h"
 #include "platform/wide_text.h"
 
 namespace {
@@ -10,13 +11,6 @@ constexpr WCHAR EXE[] = WIDE_LITERAL(".exe");
 
 // Longer names and registrations are left unread: they cannot be known.
 constexpr DWORD TEXT_UNITS = 1024;
-
-// The suffixes under which the shell runs a name, some of which PATHEXT
-// need not hold.
-constexpr const WCHAR *SHELL_SUFFIXES[] = {
-    WIDE_LITERAL(""),     WIDE_LITERAL(".pif"), WIDE_LITERAL(".com"), WIDE_LITERAL(".exe"),
-    WIDE_LITERAL(".bat"), WIDE_LITERAL(".lnk"), WIDE_LITERAL(".cmd"),
-};
 
 enum class Registration { absent, found, unknown };
 
@@ -58,30 +52,6 @@ Registration find_registration(WideView name, WCHAR *program) {
     return Registration::absent;
 }
 
-// Before App Paths the shell looks in the current folder, the Windows
-// folder and the system folder (and along PATH, which the search covered),
-// with suffixes of its own.
-bool shell_finds_file_first(WideView name) {
-    static WCHAR folders[2][MAX_PATH];
-    UINT windows = GetWindowsDirectoryW(folders[0], MAX_PATH);
-    UINT system = GetSystemDirectoryW(folders[1], MAX_PATH);
-    if (windows == 0 || windows >= MAX_PATH || system == 0 || system >= MAX_PATH) {
-        return true;
-    }
-    const WCHAR *const searched[] = {WIDE_LITERAL("."), folders[0], folders[1]};
-    for (const WCHAR *folder : searched) {
-        for (const WCHAR *suffix : SHELL_SUFFIXES) {
-            static WCHAR candidate[2 * MAX_PATH + TEXT_UNITS];
-            append_name(wide_append(wide_append(candidate, folder), WIDE_LITERAL("\\")), name,
-                        suffix);
-            if (GetFileAttributesW(candidate) != INVALID_FILE_ATTRIBUTES) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 // Only a bare name is looked up under App Paths.
@@ -92,7 +62,7 @@ const WCHAR *registered_program(const WCHAR *name) {
         bare.find_first_of(WIDE_LITERAL("\\/:")) != WideView::npos) {
         return nullptr;
     }
-    if (find_registration(bare, program) != Registration::found || shell_finds_file_first(bare)) {
+    if (find_registration(bare, program) != Registration::found || shell_finds_file_first(name)) {
         return nullptr;
     }
     return program;

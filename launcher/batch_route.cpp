@@ -4,17 +4,6 @@
 
 namespace {
 
-// The platform drops trailing dots and blanks from a file name.
-bool has_suffix(const WCHAR *file, WideView lower_case_suffix) {
-    WideView name(file);
-    while (!name.empty() && (name.back() == WCHAR('.') || name.back() == WCHAR(' '))) {
-        name.remove_suffix(1);
-    }
-    return name.size() >= lower_case_suffix.size() &&
-           equals_ignoring_ascii_case(name.substr(name.size() - lower_case_suffix.size()),
-                                      lower_case_suffix);
-}
-
 // The last component of a registered program, without the quotes that may
 // enclose the whole.
 WideView file_name_of(WideView program) {
@@ -33,7 +22,7 @@ WideView file_name_of(WideView program) {
 bool takes_arguments_as_given(const WCHAR *program) {
     WideString name(file_name_of(program));
     return !name.empty() && name.find(WCHAR('%')) == WideString::npos &&
-           !is_batch_file(name.c_str()) && !has_suffix(name.c_str(), WIDE_LITERAL(".lnk")) &&
+           !is_batch_file(name.c_str()) && !has_file_suffix(name.c_str(), WIDE_LITERAL(".lnk")) &&
            !equals_ignoring_ascii_case(name, WIDE_LITERAL("cmd.exe")) &&
            !equals_ignoring_ascii_case(name, WIDE_LITERAL("cmd"));
 }
@@ -47,7 +36,8 @@ bool is_batch_class(const WCHAR *class_name) {
 } // namespace
 
 bool is_batch_file(const WCHAR *file) {
-    return has_suffix(file, WIDE_LITERAL(".bat")) || has_suffix(file, WIDE_LITERAL(".cmd"));
+    return has_file_suffix(file, WIDE_LITERAL(".bat")) ||
+           has_file_suffix(file, WIDE_LITERAL(".cmd"));
 }
 
 // - a class decides what runs, whatever the file;
@@ -62,7 +52,7 @@ BatchHandling batch_handling(const WCHAR *file, bool file_found, const WCHAR *cl
         return is_batch_class(class_name) ? BatchHandling::plain_arguments_only
                                           : BatchHandling::none;
     }
-    if (has_suffix(file, WIDE_LITERAL(".lnk"))) {
+    if (has_file_suffix(file, WIDE_LITERAL(".lnk"))) {
         return BatchHandling::plain_arguments_only;
     }
     if (!file_found) {

@@ -4,6 +4,8 @@
 #include "launcher/batch_route.h"
 #include "launcher/parameters.h"
 #include "launcher/search.h"
+#include "launcher/shell_lookup.h"
+#include "launcher/start_attributes.h"
 #include "launcher/unix_name.h"
 #include "messages/messages.h"
 #include "platform/shell_errors.h"
@@ -15,41 +17,10 @@
 
 namespace {
 
-constexpr SIZE_T ATTRIBUTE_LIST_BYTES = 1024;
 constexpr DWORD RESUME_FAILED = static_cast<DWORD>(-1);
 
-// Before Windows 11 the platform does not know the machine attribute and
-// refuses it, in the list or at the start ("not supported"). An image whose
-// own header names the machine asked for runs as that machine without it.
-bool runs_as_forced_machine_anyway() {
-    return image_header_machine(launch_settings.exec_info.lpFile) == launch_settings.machine;
-}
-
-// A one-entry attribute list that forces the machine of the image, or null
-// where the attribute is refused and the image is of that machine anyway.
-// Any other refusal fails the launch with its own error rather than run the
-// image as another machine, and so does out of memory.
-LPPROC_THREAD_ATTRIBUTE_LIST machine_attribute_list() {
-    const WCHAR *file = launch_settings.exec_info.lpFile;
-    auto list = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(std::malloc(ATTRIBUTE_LIST_BYTES));
-    if (list == nullptr) {
-        fatal_string_error(ERROR_OUTOFMEMORY, file);
-    }
-    SIZE_T size = ATTRIBUTE_LIST_BYTES;
-    if (InitializeProcThreadAttributeList(list, 1, 0, &size) == 0) {
-        fatal_string_error(GetLastError(), file);
-    }
-    if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_MACHINE_TYPE,
-                                  &launch_settings.machine, sizeof(launch_settings.machine),
-                                  nullptr, nullptr) == 0) {
-        DWORD refusal = GetLastError();
-        if (!runs_as_forced_machine_anyway()) {
-            fatal_string_error(refusal, file);
-        }
-        return nullptr;
-    }
-    return list;
-}
+// The most characters that the command interpreter reads of a command line.
+constexpr std::size_t INTERPRETER_LINE_LIMIT = 8191;
 
 // The startup record with the list, or without it.
 void set_attribute_list(STARTUPINFOEXW &startup, LPPROC_THREAD_ATTRIBUTE_LIST list) {
@@ -60,9 +31,22 @@ void set_attribute_list(STARTUPINFOEXW &startup, LPPROC_THREAD_ATTRIBUTE_LIST li
                         : launch_settings.creation_flags & ~EXTENDED_STARTUPINFO_PRESENT;
 }
 
+// The title for the start of lpFile. A title is for the console that the
+// start makes: the field must stay null for a graphical image, and for a
+// console image that makes none (/b). An image whose header cannot be
+// read, such as an app execution alias, keeps the title.
+LPWSTR console_title() {
+    if (launch_settings.title == nullptr ||
+        (launch_settings.creation_flags & CREATE_NEW_CONSOLE) == 0) {
+        return nullptr;
+    }
+    WORD subsystem = image_header_subsystem(launch_settings.exec_info.lpFile);
+    return subsystem == 0 || subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI ? launch_settings.title
+                                                                      : nullptr;
+}
+
 // CreateProcessW with the settings, the command line and the startup
-// record. A child that will be waited for runs nothing before the job
-// holds it.
+// record, suspended when asked.
 BOOL start_process(LPWSTR command_line, STARTUPINFOEXW &startup, bool suspended,
                    PROCESS_INFORMATION &process) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
@@ -148,8 +132,15 @@ LPWSTR interpreter_path(const WCHAR *script) {
     if (parameters == nullptr) {
         fatal_string_error(ERROR_OUTOFMEMORY, script);
     }
+    LPWSTR interpreter = interpreter_path(script);
+    // The quoted interpreter, a space, then the parameters: what the
+    // interpreter reads, which it refuses past its limit while the start
+    // itself succeeds.
+    if (wide_length(interpreter) + 3 + wide_length(parameters) > INTERPRETER_LINE_LIMIT) {
+        fatal_string_error(ERROR_BAD_LENGTH, script);
+    }
     exec_info.lpParameters = parameters;
-    exec_info.lpFile = interpreter_path(script);
+    exec_info.lpFile = interpreter;
     launch_direct();
 }
 
@@ -157,9 +148,7 @@ LPWSTR interpreter_path(const WCHAR *script) {
 // written at `suffix_point`, until one opens.
 bool open_with_suffixes(WideView suffixes, WCHAR *suffix_point, WCHAR *const *arguments) {
     while (!suffixes.empty()) {
-        std::size_t separator = suffixes.find(WCHAR(';'));
-        WideView entry = suffixes.substr(0, separator);
-        suffixes = separator == WideView::npos ? WideView() : suffixes.substr(separator + 1);
+        WideView entry = take_list_entry(suffixes);
         if (entry.empty()) {
             continue;
         }
@@ -286,38 +275,86 @@ bool is_app_execution_alias(const WCHAR *file) {
            find_data.dwReserved0 == IO_REPARSE_TAG_APPEXECLINK;
 }
 
-// ShellExecuteExW looks a bare name up in the working directory before
-// anywhere else, and no flag of it keeps that directory out. Where
-// NoDefaultCurrentDirectoryInExePath keeps the current directory out of the
-// search, a bare name that the working directory holds, as given or with a
-// PATHEXT suffix, is not found rather than opened from there.
-void refuse_bare_name_in_working_directory() {
-    const SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
-    const WCHAR *file = exec_info.lpFile;
-    if (wide_find_any(file, WIDE_LITERAL("/\\:")) != nullptr ||
-        NeedCurrentDirectoryForExePathW(file) != FALSE) {
+// Shell extensions may carry out the verb, and some need COM in a
+// single-threaded apartment. The result is not examined: an apartment
+// that is already there serves as well, and most opens need none.
+void enter_apartment() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+}
+
+// The error of a failed open: the shell's number in hInstApp, read as the
+// Windows error that describes it.
+DWORD shell_error() {
+    auto shell_number = static_cast<DWORD>(
+        reinterpret_cast<ULONG_PTR>(launch_settings.exec_info.hInstApp) & 0xFFFFFFFF);
+    return error_of_shell_number(shell_number);
+}
+
+constexpr DWORD PRIORITY_CLASSES = IDLE_PRIORITY_CLASS | BELOW_NORMAL_PRIORITY_CLASS |
+                                   NORMAL_PRIORITY_CLASS | ABOVE_NORMAL_PRIORITY_CLASS |
+                                   HIGH_PRIORITY_CLASS | REALTIME_PRIORITY_CLASS;
+
+// The warning that names the options given that the shell's start cannot
+// carry: it has no title, console choice, priority or machine of its own.
+void warn_of_dropped_options() {
+    if (!trace_class_enabled(trace_channel_tovik, TRACE_WARN)) {
         return;
     }
-    const WCHAR *folder = exec_info.lpDirectory != nullptr && exec_info.lpDirectory[0] != 0
-                              ? exec_info.lpDirectory
-                              : WIDE_LITERAL(".");
-    std::size_t folder_length = wide_length(folder);
-    auto *candidate =
-        static_cast<LPWSTR>(std::malloc((folder_length + wide_length(file) + 2) * sizeof(WCHAR)));
-    if (candidate == nullptr) {
-        fatal_string_error(ERROR_OUTOFMEMORY, file);
+    const LaunchSettings &settings = launch_settings;
+    const char *given[] = {
+        settings.title != nullptr ? "the title" : nullptr,
+        settings.inherit_handles != FALSE                     ? "/exec"
+        : (settings.creation_flags & CREATE_NEW_CONSOLE) == 0 ? "/b"
+                                                              : nullptr,
+        (settings.creation_flags & PRIORITY_CLASSES) != 0 ? "the priority" : nullptr,
+        settings.machine != 0 ? "/machine" : nullptr,
+    };
+    char dropped[64] = "";
+    for (const char *option : given) {
+        if (option != nullptr) {
+            std::strcat(std::strcat(dropped, dropped[0] != 0 ? ", " : ""), option);
+        }
     }
-    std::char_traits<WCHAR>::copy(candidate, folder, folder_length);
-    candidate[folder_length] = WCHAR('\\');
-    wide_append(candidate + folder_length + 1, file);
-    // Only this test reads the two paths, so they go back at once.
-    LPWSTR found = nullptr;
-    bool there = GetFileAttributesW(candidate) != INVALID_FILE_ATTRIBUTES ||
-                 search_path(candidate, &found) != FALSE;
-    std::free(found);
-    std::free(candidate);
-    if (there) {
-        fatal_string_error(ERROR_FILE_NOT_FOUND, file);
+    if (dropped[0] != 0) {
+        trace_log(TRACE_WARN, &trace_channel_tovik, "launch_elevated",
+                  "the program asks for elevation: the shell starts it without %s\n", dropped);
+    }
+}
+
+// CreateProcessW does not elevate: a program whose manifest asks for
+// elevation fails with ERROR_ELEVATION_REQUIRED. The shell's start of the
+// same file, with the same parameters, folder and window state, asks the
+// user's consent and elevates it. The job, made already when the command
+// waits, cannot take the elevated process, which is then waited for
+// without it.
+[[noreturn]] void launch_elevated(HANDLE job) {
+    SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    warn_of_dropped_options();
+    // The file itself is started, as on the direct route, not its class.
+    exec_info.fMask &= ~SEE_MASK_CLASSNAME;
+    enter_apartment();
+    // A consent refused is ERROR_CANCELLED, which only the last error tells.
+    if (ShellExecuteExW(&exec_info) == 0) {
+        fail_launch(GetLastError(), exec_info.lpFile);
+    }
+    wait_or_leave(job, nullptr);
+}
+
+// Waits for `process` without time limit. The shell's open leaves windows
+// on this thread (COM's apartment makes one, DDE others), and a thread that
+// has windows must handle their messages while it waits, or whoever sends
+// it one, a broadcast included, may hang until the child ends. The
+// apartment stays entered: a shell extension may still call into it.
+DWORD wait_handling_messages(HANDLE process) {
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+            DispatchMessageW(&message);
+        }
+        DWORD woken = MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT);
+        if (woken != WAIT_OBJECT_0 + 1) {
+            return woken;
+        }
     }
 }
 
@@ -338,33 +375,38 @@ bool resolve_target(const ParseResults &results) {
 void launch_direct() {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     HANDLE job = will_wait() ? kill_on_close_job() : nullptr;
+    StartAttributes wanted{launch_settings.machine != 0, job};
     STARTUPINFOEXW startup{};
-    set_attribute_list(startup, launch_settings.machine != 0 ? machine_attribute_list() : nullptr);
+    set_attribute_list(startup, start_attribute_list(wanted));
     LPWSTR command_line = compose_command_line(exec_info.lpFile);
     startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
     startup.StartupInfo.wShowWindow = static_cast<WORD>(exec_info.nShow);
-    // A title is for the console that the start makes; where none is made
-    // the field must stay null.
-    if ((launch_settings.creation_flags & CREATE_NEW_CONSOLE) != 0) {
-        startup.StartupInfo.lpTitle = launch_settings.title;
-    }
+    startup.StartupInfo.lpTitle = console_title();
     if (job != nullptr) {
         survive_ctrl_c_from_now();
     }
+    // Where the job list was refused, the child runs nothing before the
+    // job holds it.
+    bool suspended = job != nullptr && wanted.job == nullptr;
     PROCESS_INFORMATION process{};
-    if (start_process(command_line, startup, job != nullptr, process) == 0) {
-        DWORD error = GetLastError();
-        if (startup.lpAttributeList == nullptr || error != ERROR_NOT_SUPPORTED ||
-            !runs_as_forced_machine_anyway()) {
-            fail_launch(error, exec_info.lpFile);
+    BOOL started = start_process(command_line, startup, suspended, process);
+    DWORD error = started != 0 ? ERROR_SUCCESS : GetLastError();
+    // Some builds before Windows 11 refuse the machine at the start.
+    if (started == 0 && error == ERROR_NOT_SUPPORTED && wanted.machine &&
+        runs_as_forced_machine_anyway()) {
+        wanted.machine = false;
+        set_attribute_list(startup, start_attribute_list(wanted));
+        started = start_process(command_line, startup, suspended, process);
+        error = started != 0 ? ERROR_SUCCESS : GetLastError();
+    }
+    if (started == 0) {
+        if (error == ERROR_ELEVATION_REQUIRED) {
+            launch_elevated(job);
         }
-        set_attribute_list(startup, nullptr);
-        if (start_process(command_line, startup, job != nullptr, process) == 0) {
-            fail_launch(GetLastError(), exec_info.lpFile);
-        }
+        fail_launch(error, exec_info.lpFile);
     }
     exec_info.hProcess = process.hProcess;
-    wait_or_leave(job, job != nullptr ? process.hThread : nullptr);
+    wait_or_leave(wanted.job == nullptr ? job : nullptr, suspended ? process.hThread : nullptr);
 }
 
 void launch_target(WCHAR *const *arguments, bool file_found) {
@@ -394,20 +436,14 @@ void launch_target(WCHAR *const *arguments, bool file_found) {
 
 void launch_shell(WCHAR *const *arguments) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
-    refuse_bare_name_in_working_directory();
+    refuse_program_in_working_folder();
     HANDLE job = will_wait() ? kill_on_close_job() : nullptr;
-    // Shell extensions may carry out the verb, and some need COM in a
-    // single-threaded apartment. The result is not examined: an apartment
-    // that is already there serves as well, and most opens need none.
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    enter_apartment();
     if (job != nullptr) {
         survive_ctrl_c_from_now();
     }
     if (shell_open(arguments) == 0) {
-        auto shell_number =
-            static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(exec_info.hInstApp) & 0xFFFFFFFF);
-        DWORD first_error = error_of_shell_number(shell_number);
-        retry_with_suffixes(first_error, exec_info.lpFile, arguments);
+        retry_with_suffixes(shell_error(), exec_info.lpFile, arguments);
     }
     wait_or_leave(job, nullptr);
 }
@@ -420,7 +456,7 @@ void wait_or_leave(HANDLE job, HANDLE suspended_thread) {
         ExitProcess(0);
     }
     SetConsoleCtrlHandler(nullptr, TRUE);
-    if (AssignProcessToJobObject(job, exec_info.hProcess) == 0) {
+    if (job != nullptr && AssignProcessToJobObject(job, exec_info.hProcess) == 0) {
         DWORD error = GetLastError();
         if (suspended_thread != nullptr) {
             refuse_unguarded(error);
@@ -432,7 +468,7 @@ void wait_or_leave(HANDLE job, HANDLE suspended_thread) {
     }
     // A wait that fails has no exit code to pass on.
     DWORD exit_code = 0;
-    if (WaitForSingleObject(exec_info.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+    if (wait_handling_messages(exec_info.hProcess) != WAIT_OBJECT_0 ||
         GetExitCodeProcess(exec_info.hProcess, &exit_code) == 0) {
         fatal_string_error(GetLastError(), exec_info.lpFile);
     }

@@ -86,7 +86,12 @@ bool set_up_bare_name(const WCHAR *target, Search &search) {
     return true;
 }
 
-void read_suffix_list(Search &search) {
+// PATHEXT's value, or `suffixes` where the caller gives its own list.
+void read_suffix_list(Search &search, const WCHAR *suffixes) {
+    if (suffixes != nullptr) {
+        wide_append(search.suffix_list, suffixes);
+        return;
+    }
     DWORD length = GetEnvironmentVariableW(WIDE_LITERAL("PATHEXT"), search.suffix_list, LIST_SIZE);
     if (length == 0 || length >= LIST_SIZE) {
         wide_append(search.suffix_list, DEFAULT_SUFFIXES);
@@ -287,6 +292,10 @@ bool search_entries(const Search &search, WCHAR *candidate) {
 } // namespace
 
 BOOL search_path(const WCHAR *target, LPWSTR *full_path) {
+    return search_path_with_suffixes(target, nullptr, full_path);
+}
+
+BOOL search_path_with_suffixes(const WCHAR *target, const WCHAR *suffixes, LPWSTR *full_path) {
     // Its texts are written before they are read; zeroing them would cost
     // more than the rest of a short search.
     Search search;
@@ -295,7 +304,7 @@ BOOL search_path(const WCHAR *target, LPWSTR *full_path) {
                          : set_up_bare_name(target, search))) {
         return FALSE;
     }
-    read_suffix_list(search);
+    read_suffix_list(search, suffixes);
     trace_search(search);
     WCHAR candidate[MAX_PATH];
     if (!search_entries(search, candidate)) {

@@ -1,5 +1,5 @@
-// The machine named in the header of a Windows image, read the same on
-// every build.
+// What the header of a Windows image names, read the same on every build:
+// the machine, and the subsystem that the image runs in.
 #pragma once
 
 #include "platform/windows_api.h"
@@ -10,3 +10,8 @@
 // `bytes`: the DOS header's "MZ", at its offset 0x3C the place of the "PE"
 // signature, and after it the machine. 0 when they are not all there.
 WORD pe_header_machine(const BYTE *bytes, std::size_t size);
+
+// The IMAGE_SUBSYSTEM_* value of the same image, from its optional header
+// (at the same place in PE32 and PE32+ images): 2 for a graphical one, 3
+// for a console one. 0 when the header does not hold it.
+WORD pe_header_subsystem(const BYTE *bytes, std::size_t size);

@@ -212,6 +212,34 @@ inline bool equals_ignoring_ascii_case(WideView text, WideView lower_case) {
     return true;
 }
 
+// Whether the file name `name` ends in `suffix`, but for the case of the
+// ASCII letters of either, after the trailing dots and blanks that the
+// platform drops from a file name.
+inline bool has_file_suffix(WideView name, WideView suffix) {
+    while (!name.empty() && (name.back() == WCHAR('.') || name.back() == WCHAR(' '))) {
+        name.remove_suffix(1);
+    }
+    if (name.size() < suffix.size()) {
+        return false;
+    }
+    WideView end = name.substr(name.size() - suffix.size());
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        if (ascii_lower(end[i]) != ascii_lower(suffix[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The entry of a ';'-separated list (PATHEXT's form) that `rest` begins
+// with; `rest` moves past it and its separator.
+inline WideView take_list_entry(WideView &rest) {
+    std::size_t separator = rest.find(WCHAR(';'));
+    WideView entry = rest.substr(0, separator);
+    rest = separator == WideView::npos ? WideView() : rest.substr(separator + 1);
+    return entry;
+}
+
 // A heap copy that is never freed, or null when memory runs out (_wcsdup).
 inline WCHAR *wide_duplicate(const WCHAR *text) {
     std::size_t bytes = (wide_length(text) + 1) * sizeof(WCHAR);

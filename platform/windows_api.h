@@ -24,6 +24,12 @@
 #ifndef IMAGE_FILE_MACHINE_ARM64
 #define IMAGE_FILE_MACHINE_ARM64 0xAA64
 #endif
+#ifndef PROC_THREAD_ATTRIBUTE_JOB_LIST
+#define PROC_THREAD_ATTRIBUTE_JOB_LIST 0x0002000D
+#endif
+#ifndef ERROR_ELEVATION_REQUIRED
+#define ERROR_ELEVATION_REQUIRED 740
+#endif
 
 #else
 
@@ -77,6 +83,9 @@ using HRSRC = struct HRSRC__ *;
 using HGLOBAL = void *;
 using ENUMRESLANGPROCW = BOOL (*)(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language,
                                   LONG_PTR parameter);
+using WPARAM = UINT_PTR;
+using LPARAM = INT_PTR;
+using LRESULT = INT_PTR;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -93,10 +102,12 @@ constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_OUTOFMEMORY = 14;
+constexpr DWORD ERROR_BAD_LENGTH = 24;
 constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 constexpr DWORD ERROR_BAD_ARGUMENTS = 160;
 constexpr DWORD ERROR_INVALID_NAME = 123;
+constexpr DWORD ERROR_ELEVATION_REQUIRED = 740;
 constexpr DWORD ERROR_NO_ASSOCIATION = 1155;
 constexpr DWORD ERROR_DDE_FAIL = 1156;
 constexpr DWORD ERROR_DLL_NOT_FOUND = 1157;
@@ -126,6 +137,7 @@ constexpr DWORD BELOW_NORMAL_PRIORITY_CLASS = 0x00004000;
 constexpr DWORD ABOVE_NORMAL_PRIORITY_CLASS = 0x00008000;
 constexpr DWORD EXTENDED_STARTUPINFO_PRESENT = 0x00080000;
 constexpr DWORD STARTF_USESHOWWINDOW = 0x00000001;
+constexpr DWORD_PTR PROC_THREAD_ATTRIBUTE_JOB_LIST = 0x0002000D;
 constexpr DWORD_PTR PROC_THREAD_ATTRIBUTE_MACHINE_TYPE = 0x00020019;
 constexpr DWORD WAIT_OBJECT_0 = 0;
 
@@ -133,6 +145,8 @@ constexpr WORD IMAGE_FILE_MACHINE_I386 = 0x014C;
 constexpr WORD IMAGE_FILE_MACHINE_ARMNT = 0x01C4;
 constexpr WORD IMAGE_FILE_MACHINE_AMD64 = 0x8664;
 constexpr WORD IMAGE_FILE_MACHINE_ARM64 = 0xAA64;
+constexpr WORD IMAGE_SUBSYSTEM_WINDOWS_GUI = 2;
+constexpr WORD IMAGE_SUBSYSTEM_WINDOWS_CUI = 3;
 
 // Show states.
 constexpr int SW_SHOWNORMAL = 1;
@@ -145,6 +159,10 @@ constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x00000040;
 constexpr ULONG SEE_MASK_FLAG_DDEWAIT = 0x00000100;
 constexpr ULONG SEE_MASK_FLAG_NO_UI = 0x00000400;
 constexpr ULONG SEE_MASK_NO_CONSOLE = 0x00008000;
+
+// Window messages, which a thread with windows handles while it waits.
+constexpr UINT PM_REMOVE = 0x0001;
+constexpr DWORD QS_ALLINPUT = 0x04FF;
 
 // COM, which shell verbs may need.
 constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
@@ -300,6 +318,21 @@ struct JOBOBJECT_EXTENDED_LIMIT_INFORMATION {
     SIZE_T PeakJobMemoryUsed;
 };
 
+struct POINT {
+    LONG x;
+    LONG y;
+};
+
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+    DWORD lPrivate;
+};
+
 struct FILETIME {
     DWORD dwLowDateTime;
     DWORD dwHighDateTime;
@@ -324,6 +357,7 @@ static_assert(sizeof(STARTUPINFOW) == 104, "x86-64 layout");
 static_assert(sizeof(STARTUPINFOEXW) == 112, "x86-64 layout");
 static_assert(sizeof(PROCESS_INFORMATION) == 24, "x86-64 layout");
 static_assert(sizeof(JOBOBJECT_EXTENDED_LIMIT_INFORMATION) == 144, "x86-64 layout");
+static_assert(sizeof(MSG) == 48, "x86-64 layout");
 
 // C linkage, as on Windows: the test double wraps these by symbol name.
 extern "C" {
@@ -334,6 +368,7 @@ BOOL InitializeProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD 
                                        DWORD flags, PSIZE_T size);
 BOOL UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags, DWORD_PTR attribute,
                                PVOID value, SIZE_T size, PVOID previous_value, PSIZE_T return_size);
+void DeleteProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list);
 BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
                     LPSECURITY_ATTRIBUTES process_attributes,
                     LPSECURITY_ATTRIBUTES thread_attributes, BOOL inherit_handles,
@@ -349,6 +384,10 @@ BOOL SetInformationJobObject(HANDLE job, JOBOBJECTINFOCLASS info_class, LPVOID i
                              DWORD info_length);
 BOOL AssignProcessToJobObject(HANDLE job, HANDLE process);
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all,
+                                DWORD milliseconds, DWORD wake_mask);
+BOOL PeekMessageW(MSG *message, HWND window, UINT filter_min, UINT filter_max, UINT remove);
+LRESULT DispatchMessageW(const MSG *message);
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exit_code);
 [[noreturn]] void ExitProcess(UINT exit_code);
 
@@ -428,6 +467,11 @@ extern "C" {
 // Windows its PE header, on Linux its ELF header. 0 when the file cannot be
 // read or holds no image of a known machine.
 WORD image_header_machine(LPCWSTR file);
+
+// The IMAGE_SUBSYSTEM_* value in the header of the image `file`: on
+// Windows its PE header (2 graphical, 3 console); 0 when the file cannot
+// be read or its header names none, as an ELF header never does.
+WORD image_header_subsystem(LPCWSTR file);
 
 // Whether this system's shell hands a batch file (.bat, .cmd) to the
 // command interpreter, which reads its parameters by rules of its own:

@@ -19,6 +19,8 @@ MEANINGS = {
                        "a trace record (warn) says so when the folder is missing and a file of the "
                        "whole name exists", "prints message 104"],
     "the current folder first": ["NoDefaultCurrentDirectoryInExePath", "tovik ls", "./ls"],
+    "the opt-out is about programs": ["keep the current directory out for programs",
+                                      "a document there still opens"],
     "the default PATHEXT": [".bat;.com;.cmd;.exe;", "empty last piece"],
     "a set but empty PATHEXT": ["PATHEXT= (set but empty) reads as unset"],
     "every file name": ["U+F000", "U+F07F"],

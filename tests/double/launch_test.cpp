@@ -51,7 +51,8 @@ TEST_F(Launch, TheDirectRouteHandsOverTheFileTheCommandLineAndTheTitle) {
     EXPECT_FALSE(recording.has_environment);
     EXPECT_EQ(recording.inherit_handles, FALSE);
     EXPECT_EQ(recording.startup_flags, STARTF_USESHOWWINDOW);
-    EXPECT_EQ(recording.calls, (std::vector<std::string>{"CreateProcessW", "ExitProcess"}));
+    EXPECT_EQ(recording.calls, (std::vector<std::string>{"image_header_subsystem", "CreateProcessW",
+                                                         "ExitProcess"}));
 }
 
 TEST_F(Launch, WithoutATitleOrParametersTheCommandLineEndsInASpace) {
@@ -61,15 +62,36 @@ TEST_F(Launch, WithoutATitleOrParametersTheCommandLineEndsInASpace) {
     EXPECT_EQ(recording.title, std::nullopt);
 }
 
-// The startup record's title must be null where no console is made.
-TEST_F(Launch, ATitleGoesOnlyWithANewConsole) {
-    launch_settings.title = const_cast<LPWSTR>(u"My title");
-    for (DWORD flags : {DWORD{0}, DWORD{HIGH_PRIORITY_CLASS}}) {
-        recording = Recording{};
-        launch_settings.creation_flags = flags;
+// The startup record's title must be null for a graphical image, and for
+// a console image that makes no console; one whose header cannot be read
+// (an app execution alias) keeps it.
+TEST_F(Launch, ATitleGoesOnlyToTheNewConsoleOfAConsoleImage) {
+    struct Case {
+        WORD subsystem;
+        DWORD creation_flags;
+        bool titled;
+    };
+    constexpr WORD WINDOWS_CE_GUI = 9;
+    const Case cases[] = {
+        {IMAGE_SUBSYSTEM_WINDOWS_CUI, CREATE_NEW_CONSOLE, true},
+        {0, CREATE_NEW_CONSOLE | HIGH_PRIORITY_CLASS, true},
+        {IMAGE_SUBSYSTEM_WINDOWS_GUI, CREATE_NEW_CONSOLE, false},
+        {WINDOWS_CE_GUI, CREATE_NEW_CONSOLE, false},
+        {IMAGE_SUBSYSTEM_WINDOWS_CUI, 0, false},
+        {IMAGE_SUBSYSTEM_WINDOWS_CUI, HIGH_PRIORITY_CLASS, false},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        recording.system.image_subsystem = c.subsystem;
+        launch_settings.title = const_cast<LPWSTR>(u"My title");
+        launch_settings.creation_flags = c.creation_flags;
         EXPECT_EQ(run_direct(), 0U);
-        EXPECT_EQ(recording.title, std::nullopt) << flags;
-        EXPECT_FALSE(recording.title_without_console) << flags;
+        std::string name = "case " + std::to_string(&c - cases);
+        EXPECT_EQ(recording.title,
+                  c.titled ? std::optional<std::u16string>(u"My title") : std::nullopt)
+            << name;
+        EXPECT_FALSE(recording.title_without_console) << name;
+        EXPECT_FALSE(recording.system.title_for_a_window) << name;
     }
 }
 
@@ -174,19 +196,48 @@ TEST_F(Launch, AWaitWithoutAProcessEndsWithZeroAtOnce) {
 }
 
 // The job comes first, so that a command that cannot guard its child
-// launches nothing; the child is created suspended and runs only once the
-// job holds it.
-TEST_F(Launch, TheWaitStartsTheChildSuspendedAndResumesItInAKillOnCloseJob) {
-    launch_settings.wait = TRUE;
-    recording.child_exit_code = 300;
-    // The full 32-bit code is passed on, not its low byte.
-    EXPECT_EQ(run_direct(), 300U);
-    EXPECT_EQ(recording.calls,
-              (std::vector<std::string>{
-                  "CreateJobObjectA", "SetInformationJobObject", "SetConsoleCtrlHandler",
-                  "CreateProcessW", "SetConsoleCtrlHandler", "AssignProcessToJobObject",
-                  "ResumeThread", "WaitForSingleObject", "GetExitCodeProcess", "ExitProcess"}));
-    EXPECT_EQ(recording.creation_flags, CREATE_NEW_CONSOLE | CREATE_SUSPENDED);
+// launches nothing. From Windows 10 on the child is created in it through
+// the job list; an older build refuses the attribute, and the child is
+// created suspended and runs only once the job holds it.
+TEST_F(Launch, TheWaitedChildIsCreatedInAKillOnCloseJob) {
+    struct Case {
+        bool job_list_known;
+        DWORD creation_flags;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {true,
+         CREATE_NEW_CONSOLE | EXTENDED_STARTUPINFO_PRESENT,
+         {"CreateJobObjectA", "SetInformationJobObject", "InitializeProcThreadAttributeList",
+          "UpdateProcThreadAttribute", "SetConsoleCtrlHandler", "CreateProcessW",
+          "SetConsoleCtrlHandler", "PeekMessageW", "MsgWaitForMultipleObjects",
+          "GetExitCodeProcess", "ExitProcess"}},
+        {false,
+         CREATE_NEW_CONSOLE | CREATE_SUSPENDED,
+         {"CreateJobObjectA", "SetInformationJobObject", "InitializeProcThreadAttributeList",
+          "UpdateProcThreadAttribute", "SetConsoleCtrlHandler", "CreateProcessW",
+          "SetConsoleCtrlHandler", "AssignProcessToJobObject", "ResumeThread", "PeekMessageW",
+          "MsgWaitForMultipleObjects", "GetExitCodeProcess", "ExitProcess"}},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        recording.system.job_list_known = c.job_list_known;
+        launch_settings.wait = TRUE;
+        recording.child_exit_code = 300;
+        // The full 32-bit code is passed on, not its low byte.
+        EXPECT_EQ(run_direct(), 300U) << c.job_list_known;
+        EXPECT_EQ(recording.calls, c.calls) << c.job_list_known;
+        EXPECT_EQ(recording.creation_flags, c.creation_flags) << c.job_list_known;
+        EXPECT_TRUE(recording.system.child_in_job) << c.job_list_known;
+        EXPECT_FALSE(recording.system.child_suspended) << c.job_list_known;
+        EXPECT_EQ(recording.waited_handle, FAKE_PROCESS);
+        EXPECT_EQ(recording.waited_ms, INFINITE);
+        EXPECT_EQ(launch_settings.exec_info.hProcess, FAKE_PROCESS);
+        // The suspension and the list are the launch's own.
+        EXPECT_EQ(launch_settings.creation_flags & ~EXTENDED_STARTUPINFO_PRESENT,
+                  static_cast<DWORD>(CREATE_NEW_CONSOLE));
+    }
+    EXPECT_EQ(recording.resumed_thread, FAKE_THREAD);
     EXPECT_TRUE(recording.ctrl_c_ignored);
     EXPECT_EQ(recording.job_info_class, JobObjectExtendedLimitInformation);
     EXPECT_EQ(recording.job_info_length, 144U);
@@ -194,14 +245,66 @@ TEST_F(Launch, TheWaitStartsTheChildSuspendedAndResumesItInAKillOnCloseJob) {
     std::array<unsigned char, 144> expected{};
     expected[17] = 0x30;
     EXPECT_EQ(recording.job_limits, expected);
-    EXPECT_EQ(recording.assigned_job, FAKE_JOB);
-    EXPECT_EQ(recording.assigned_process, FAKE_PROCESS);
-    EXPECT_EQ(recording.resumed_thread, FAKE_THREAD);
-    EXPECT_EQ(recording.waited_handle, FAKE_PROCESS);
-    EXPECT_EQ(recording.waited_ms, INFINITE);
-    EXPECT_EQ(launch_settings.exec_info.hProcess, FAKE_PROCESS);
-    // The suspension is the launch's own: the settings keep their flags.
-    EXPECT_EQ(launch_settings.creation_flags, static_cast<DWORD>(CREATE_NEW_CONSOLE));
+}
+
+// A command ended from outside ends its child with the job, and the
+// child's own child runs on. Created in the job, the child is never
+// outside it; started suspended on an older build, a command ended before
+// the assignment leaves it suspended, a window that only that build has.
+TEST_F(Launch, TheJobEndsTheChildWithTheCommandButNotItsOwnChild) {
+    struct Case {
+        bool job_list_known;
+        CommandKill kill;
+        Fate child;
+        Fate grandchild;
+    };
+    const Case cases[] = {
+        {true, CommandKill::after_start, Fate::ended_with_job, Fate::runs},
+        {true, CommandKill::during_wait, Fate::ended_with_job, Fate::runs},
+        {false, CommandKill::after_start, Fate::left_suspended, Fate::never_started},
+        {false, CommandKill::during_wait, Fate::ended_with_job, Fate::runs},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        recording.system.job_list_known = c.job_list_known;
+        recording.system.command_kill = c.kill;
+        launch_settings.wait = TRUE;
+        launch_settings.exec_info.lpParameters = parameters_block(parameters.c_str());
+        std::string name = "case " + std::to_string(&c - cases);
+        EXPECT_THROW(launch_direct(), CommandKilled) << name;
+        EXPECT_EQ(recording.system.child_fate, c.child) << name;
+        EXPECT_EQ(recording.system.grandchild_fate, c.grandchild) << name;
+    }
+}
+
+// One list holds both entries; a machine that the platform refuses leaves
+// the job in it, in the list or at the start.
+TEST_F(Launch, AForcedMachineAndTheJobShareOneList) {
+    struct Case {
+        MachineAttribute support;
+        std::vector<DWORD_PTR> attributes;
+    };
+    const Case cases[] = {
+        {MachineAttribute::known,
+         {PROC_THREAD_ATTRIBUTE_MACHINE_TYPE, PROC_THREAD_ATTRIBUTE_JOB_LIST}},
+        {MachineAttribute::refused_by_list, {PROC_THREAD_ATTRIBUTE_JOB_LIST}},
+        {MachineAttribute::refused_at_start, {PROC_THREAD_ATTRIBUTE_JOB_LIST}},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        recording.machine_attribute = c.support;
+        recording.image_machine = IMAGE_FILE_MACHINE_AMD64;
+        launch_settings.machine = IMAGE_FILE_MACHINE_AMD64;
+        launch_settings.wait = TRUE;
+        EXPECT_EQ(run_direct(), 0U);
+        std::vector<DWORD_PTR> attributes;
+        for (const RecordedAttribute &attribute : recording.attributes) {
+            attributes.push_back(attribute.attribute);
+        }
+        EXPECT_EQ(attributes, c.attributes) << "case " << &c - cases;
+        EXPECT_EQ(recording.creation_flags, CREATE_NEW_CONSOLE | EXTENDED_STARTUPINFO_PRESENT);
+        EXPECT_TRUE(recording.system.child_in_job);
+    }
 }
 
 // From the suspended start to the wait a Ctrl+C must not end the command,
@@ -238,9 +341,10 @@ TEST_F(Launch, AJobThatCannotGuardTheChildIsARefusal) {
         void (*fail)(Recording &);
         std::vector<std::string> calls;
     };
-    const std::vector<std::string> created{"CreateJobObjectA",      "SetInformationJobObject",
-                                           "SetConsoleCtrlHandler", "CreateProcessW",
-                                           "SetConsoleCtrlHandler", "AssignProcessToJobObject"};
+    const std::vector<std::string> created{
+        "CreateJobObjectA",          "SetInformationJobObject", "InitializeProcThreadAttributeList",
+        "UpdateProcThreadAttribute", "SetConsoleCtrlHandler",   "CreateProcessW",
+        "SetConsoleCtrlHandler",     "AssignProcessToJobObject"};
     auto then = [&](std::vector<std::string> more) {
         std::vector<std::string> calls = created;
         calls.insert(calls.end(), more.begin(), more.end());
@@ -262,6 +366,8 @@ TEST_F(Launch, AJobThatCannotGuardTheChildIsARefusal) {
     };
     for (const Case &c : cases) {
         recording = Recording{};
+        // The assignment and the resume are those of an older build.
+        recording.system.job_list_known = false;
         recording.job_error = ERROR_TOO_MANY_OPEN_FILES;
         c.fail(recording);
         launch_settings.wait = TRUE;

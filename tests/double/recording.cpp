@@ -210,6 +210,9 @@ BOOL __wrap_UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD f
                                       DWORD_PTR attribute, PVOID value, SIZE_T size,
                                       PVOID previous_value, PSIZE_T return_size) {
     recording.calls.push_back("UpdateProcThreadAttribute");
+    if (attribute == PROC_THREAD_ATTRIBUTE_JOB_LIST) {
+        return update_job_list(list, value, size);
+    }
     if (recording.machine_attribute == MachineAttribute::refused_by_list) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
@@ -237,6 +240,7 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
     note_launch();
     recording.application_name = application_name;
     recording.command_line = command_line;
+    note_command_line(application_name, command_line);
     recording.inherit_handles = inherit_handles;
     recording.creation_flags = creation_flags;
     recording.has_environment = environment != nullptr;
@@ -246,6 +250,7 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
     recording.startup_size = startup_info->cb;
     recording.startup_flags = startup_info->dwFlags;
     recording.show_window = startup_info->wShowWindow;
+    note_title(startup_info->lpTitle);
     if (startup_info->lpTitle != nullptr) {
         if ((creation_flags & CREATE_NEW_CONSOLE) != 0) {
             recording.title = startup_info->lpTitle;
@@ -254,6 +259,8 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
         }
     }
     recording.attributes.clear();
+    bool forces_machine = false;
+    HANDLE born_in_job = nullptr;
     if (startup_info->cb == sizeof(STARTUPINFOEXW)) {
         LPPROC_THREAD_ATTRIBUTE_LIST list =
             reinterpret_cast<STARTUPINFOEXW *>(startup_info)->lpAttributeList;
@@ -261,24 +268,34 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
             const ProcThreadAttribute &entry = attribute_entries(list)[i];
             recording.attributes.push_back(
                 {entry.attribute, entry.size, *static_cast<const WORD *>(entry.value)});
+            forces_machine |= entry.attribute == PROC_THREAD_ATTRIBUTE_MACHINE_TYPE;
+            if (entry.attribute == PROC_THREAD_ATTRIBUTE_JOB_LIST) {
+                born_in_job = *static_cast<const HANDLE *>(entry.value);
+            }
         }
     }
     if (!recording.create_process_result) {
         SetLastError(recording.create_process_error);
         return FALSE;
     }
-    if (!recording.attributes.empty() &&
-        recording.machine_attribute == MachineAttribute::refused_at_start) {
+    if (refuses_elevation(application_name)) {
+        return FALSE;
+    }
+    if (forces_machine && recording.machine_attribute == MachineAttribute::refused_at_start) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
     *process_information = PROCESS_INFORMATION{FAKE_PROCESS, FAKE_THREAD, 1234, 1234};
+    note_child_start(creation_flags, born_in_job);
     return TRUE;
 }
 
 DWORD __wrap_ResumeThread(HANDLE thread) {
     recording.calls.push_back("ResumeThread");
     recording.resumed_thread = thread;
+    if (recording.resume_result != static_cast<DWORD>(-1)) {
+        note_child_resumed();
+    }
     SetLastError(recording.resume_error);
     return recording.resume_result;
 }
@@ -294,6 +311,10 @@ BOOL __wrap_ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {
     note_launch();
     recording.shell_files.push_back(exec_info->lpFile);
     recording.shell_parameters.push_back(exec_info->lpParameters);
+    recording.system.shell_ran = shell_resolution(*exec_info);
+    if (std::optional<BOOL> elevated = open_elevated(exec_info)) {
+        return *elevated;
+    }
     exec_info->hInstApp = reinterpret_cast<HINSTANCE>(
         static_cast<ULONG_PTR>(recording.shell_result ? 42 : recording.shell_number));
     if (recording.shell_result && (exec_info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0) {
@@ -305,6 +326,7 @@ BOOL __wrap_ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {
 HRESULT __wrap_CoInitializeEx(LPVOID /*reserved*/, DWORD co_init) {
     recording.calls.push_back("CoInitializeEx");
     recording.co_init_flags = co_init;
+    note_apartment(co_init);
     return S_OK;
 }
 
@@ -431,11 +453,14 @@ BOOL __wrap_AssignProcessToJobObject(HANDLE job, HANDLE process) {
     recording.calls.push_back("AssignProcessToJobObject");
     recording.assigned_job = job;
     recording.assigned_process = process;
-    if (recording.child_ended) {
+    if (recording.child_ended || process == FAKE_ELEVATED_PROCESS) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     SetLastError(recording.job_error);
+    if (recording.assign_result && process == FAKE_PROCESS) {
+        note_child_assigned();
+    }
     return recording.assign_result;
 }
 
@@ -444,6 +469,9 @@ DWORD __wrap_WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     recording.calls.push_back("WaitForSingleObject");
     recording.waited_handle = handle;
     recording.waited_ms = milliseconds;
+    if (milliseconds == INFINITE) {
+        note_endless_wait();
+    }
     return milliseconds == 0 && !recording.child_ended ? WAIT_TIMEOUT : WAIT_OBJECT_0;
 }
 
@@ -554,7 +582,7 @@ BOOL __wrap_WriteFile(HANDLE /*file*/, LPCVOID buffer, DWORD bytes_to_write, LPD
 // The command never frees what lives until its end; here the process goes
 // on after each simulated end, so those blocks are lost on purpose.
 extern "C" const char *__lsan_default_suppressions() {
-    return "leak:compose_command_line\nleak:machine_attribute_list\nleak:interpreter_path\n"
+    return "leak:compose_command_line\nleak:start_attribute_list\nleak:interpreter_path\n"
            "leak:interpreter_parameters\nleak:build_parameters\nleak:retry_with_suffixes\n"
            "leak:parameters_block\n";
 }

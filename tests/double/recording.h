@@ -7,6 +7,7 @@
 
 #include "platform/linux/runtime/windows_extras.h"
 #include "platform/windows_api.h"
+#include "tests/double/system_model.h"
 
 #include <array>
 #include <map>
@@ -173,6 +174,8 @@ struct Recording {
     UINT ansi_code_page = 1252;
 
     std::string output; // the bytes written to any file
+
+    SystemModel system;
 };
 
 extern Recording recording;

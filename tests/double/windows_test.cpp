@@ -9,13 +9,16 @@
 #include "messages/messages.h"
 #include "platform/linux/runtime/windows_extras.h"
 #include "tests/double/recording.h"
+#include "tests/double/report.h"
 #include "tests/support/run.h"
+#include "tests/support/scratch_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -60,19 +63,6 @@ class WindowsDecisions : public ::testing::Test {
         return std::count(recording.calls.begin(), recording.calls.end(), service);
     }
 
-    // What the command prints for `error` and `file`.
-    static std::string report_of(DWORD error, const char16_t *file) {
-        Recording saved = recording;
-        recording = Recording{};
-        try {
-            fatal_string_error(error, file);
-        } catch (const ProcessExit &) {
-        }
-        std::string output = recording.output;
-        recording = saved;
-        return output;
-    }
-
   private:
     Arguments arguments_;
     std::vector<WCHAR *> vector_;
@@ -90,6 +80,38 @@ TEST_F(WindowsDecisions, AFoundBatchFileStartsThroughTheInterpreter) {
               u"\"C:\\Windows\\system32\\cmd.exe\" /e:ON /v:OFF /d /c \"\"Z:\\my bin\\run.bat\" "
               u"\"a b\" \"\"\"&calc.exe\" \"%%cd:~,%PATH%%cd:~,%\" \"!x!\"\"");
     EXPECT_EQ(recording.title, u"My title");
+}
+
+// The interpreter reads at most 8,191 characters of its command line, and
+// each '%' takes 8 there: a longer line is refused before anything starts.
+TEST_F(WindowsDecisions, TheBatchRouteStaysWithinTheInterpretersLimit) {
+    const std::u16string prefix =
+        u"\"C:\\Windows\\system32\\cmd.exe\" /e:ON /v:OFF /d /c \"\"Z:\\bin\\run.bat\" ";
+    // The argument that fills the line with the closing quote.
+    const std::size_t fill = 8191 - prefix.size() - 1;
+    struct Case {
+        std::u16string argument;
+        bool started;
+    };
+    const Case cases[] = {
+        {std::u16string(fill, u'x'), true},
+        {std::u16string(fill + 1, u'x'), false},
+        {std::u16string(1100, u'x'), true},
+        {std::u16string(1100, u'%'), false},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        UINT code = run_launch(u"Z:\\bin\\run.bat", true, {c.argument});
+        std::string name = "case " + std::to_string(&c - cases);
+        EXPECT_FALSE(recording.system.interpreter_line_too_long) << name;
+        EXPECT_EQ(code, c.started ? 0U : 1U) << name;
+        EXPECT_EQ(count("CreateProcessW"), c.started ? 1 : 0) << name;
+        if (c.started) {
+            EXPECT_LE(recording.command_line.size(), 8191U) << name;
+        } else {
+            EXPECT_EQ(recording.output, report_of(ERROR_BAD_LENGTH, u"Z:\\bin\\run.bat")) << name;
+        }
+    }
 }
 
 TEST_F(WindowsDecisions, ArgumentsABatchFileMayReadOtherwiseAreRefused) {
@@ -227,33 +249,40 @@ TEST_F(WindowsDecisions, WhereTheShellRunsNoBatchFilesTheyAreOpenedAsGiven) {
     EXPECT_EQ(recording.shell_parameters, std::vector<std::u16string>{u"a&b"});
 }
 
-// ShellExecuteExW looks a bare name up in the working directory first, and
-// nothing turns that off. With NoDefaultCurrentDirectoryInExePath set the
-// command hands it no bare name that the working directory holds, as given
-// or with a PATHEXT suffix; it fails as not found instead.
-TEST_F(WindowsDecisions, WithTheOptOutTheShellGetsNoBareNameFromTheWorkingDirectory) {
-    std::string folder = make_temp_dir();
-    write_file(folder + "/tool.EXE", "MZ");
-    write_file(folder + "/notes", "text\n");
-    std::string windows_folder = windows_form(folder);
-    std::u16string directory(windows_folder.begin(), windows_folder.end());
+// The shell looks a bare name up in its working directory first, whatever
+// NoDefaultCurrentDirectoryInExePath says, and that opt-out is about
+// programs: with it the command hands the shell no bare name for which a
+// working folder (the /d folder or the command's own) holds a program,
+// and fails as not found instead; a document of that name still opens
+// from there.
+TEST_F(WindowsDecisions, WithTheOptOutNoProgramComesFromAWorkingFolder) {
+    ScratchTree given = make_scratch_tree();
+    ScratchTree own = make_scratch_tree();
+    for (const char *file :
+         {"tool.EXE", "notes", "report.pdf", "setup.exe", "link.lnk", "twin", "twin.cmd"}) {
+        make_path(given.root, file);
+    }
+    make_path(own.root, "mine.bat");
+    ScopedDirectory in_own(own.root);
     struct Case {
         bool opt_out;
         const char16_t *file;
         bool opened;
     };
     const Case cases[] = {
-        {true, u"tool", false}, {true, u"notes", false}, {true, u"elsewhere", true},
-        {false, u"tool", true}, {false, u"notes", true},
+        {true, u"tool", false},       {true, u"setup.exe", false}, {true, u"link", false},
+        {true, u"twin", false},       {true, u"mine", false},      {true, u"notes", true},
+        {true, u"report.pdf", true},  {true, u"elsewhere", true},  {false, u"tool", true},
+        {false, u"report.pdf", true}, {false, u"mine", true},
     };
     for (const Case &c : cases) {
         SetUp();
+        std::optional<ScopedVariable> opt_out;
         if (c.opt_out) {
-            setenv("NoDefaultCurrentDirectoryInExePath", "", 1);
+            opt_out.emplace("NoDefaultCurrentDirectoryInExePath", "");
         }
-        launch_settings.exec_info.lpDirectory = directory.c_str();
+        launch_settings.exec_info.lpDirectory = given.windows.c_str();
         UINT code = run_launch(c.file, false, {});
-        unsetenv("NoDefaultCurrentDirectoryInExePath");
         std::string name = utf8_of(c.file) + (c.opt_out ? " with" : " without");
         EXPECT_EQ(code, c.opened ? 0U : 1U) << name;
         EXPECT_EQ(count("ShellExecuteExW"), c.opened ? 1 : 0) << name;
@@ -261,7 +290,63 @@ TEST_F(WindowsDecisions, WithTheOptOutTheShellGetsNoBareNameFromTheWorkingDirect
             EXPECT_EQ(recording.output, report_of(ERROR_FILE_NOT_FOUND, c.file)) << name;
         }
     }
-    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(given.root);
+    std::filesystem::remove_all(own.root);
+}
+
+// What the shell finds before App Paths, wherever it looks for it: with
+// /d C:\dir and a planted C:\dir\msedge.bat, tovik /d C:\dir msedge
+// "x&calc.exe" must not hand that batch file its argument, whichever
+// folder the shell takes for its working directory; a shortcut in a PATH
+// folder, which PATHEXT does not list, is found first as well.
+TEST_F(WindowsDecisions, TheShellGetsOnlyPlainArgumentsForAFileItFindsBeforeAppPaths) {
+    ScratchTree own = make_scratch_tree();
+    ScratchTree path = make_scratch_tree();
+    make_path(own.root, "code.cmd");
+    make_path(path.root, "msedge.lnk");
+    ScopedDirectory in_own(own.root);
+    ScopedVariable path_variable("PATH", path.root);
+    struct Case {
+        const char16_t *name;
+        const char16_t *planted; // a fake file, or null
+        bool kept;
+    };
+    const Case cases[] = {
+        {u"msedge", u"C:\\dir\\msedge.bat", false},
+        {u"edge", u"C:\\dir\\edge.cmd", false},
+        // The command's own folder.
+        {u"code", nullptr, false},
+        // A PATH folder.
+        {u"msedge", nullptr, false},
+        {u"edge", nullptr, true},
+        {u"edge", u"C:\\elsewhere\\edge.bat", true},
+    };
+    for (ShellWorkingDirectory reading :
+         {ShellWorkingDirectory::the_opens, ShellWorkingDirectory::the_commands}) {
+        for (const Case &c : cases) {
+            SetUp();
+            recording.system.shell_working_directory = reading;
+            for (const char16_t *key : {u"msedge.exe", u"edge.exe", u"code.exe"}) {
+                recording.machine_keys[app_paths_key(key)] = {REG_SZ, u"C:\\Edge\\msedge.exe"};
+            }
+            if (c.planted != nullptr) {
+                recording.files[c.planted] = FakeFile{FILE_ATTRIBUTE_NORMAL, 0, false};
+            }
+            launch_settings.exec_info.lpDirectory = u"C:\\dir";
+            std::string name = "case " + std::to_string(&c - cases) +
+                               (reading == ShellWorkingDirectory::the_opens ? " /d" : " own");
+            UINT code = run_launch(c.name, false, {u"x&calc.exe"});
+            EXPECT_EQ(code, c.kept ? 0U : 1U) << name;
+            if (count("ShellExecuteExW") != 0) {
+                // What the shell ran got the arguments as given.
+                EXPECT_EQ(recording.system.shell_ran, u"C:\\Edge\\msedge.exe") << name;
+            } else {
+                EXPECT_EQ(recording.output, report_of(ERROR_BAD_ARGUMENTS, c.name)) << name;
+            }
+        }
+    }
+    std::filesystem::remove_all(own.root);
+    std::filesystem::remove_all(path.root);
 }
 
 TEST_F(WindowsDecisions, COMIsReadyBeforeTheShellOpens) {

@@ -139,6 +139,29 @@ TEST_F(ShellRoute, TheWorkingDirectoryHoldsRelativeNamesAndTheHandler) {
     }
 }
 
+// NoDefaultCurrentDirectoryInExePath keeps programs named bare out of the
+// working directory (tests/e2e/current_directory_test.cpp); a document
+// there still opens, in the current folder or that of /d.
+TEST_F(ShellRoute, WithTheOptOutADocumentInTheWorkingDirectoryStillOpens) {
+    std::string folder = root + "/folder";
+    write_file(folder + "/inside.txt", "text\n");
+    options.set_env["NoDefaultCurrentDirectoryInExePath"] = "";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"doc.txt"}, root + "/doc.txt"},
+        {{"/d", folder, "inside.txt"}, folder + "/inside.txt"},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove(report);
+        RunResult result = run_tovik(c.arguments, options);
+        EXPECT_EQ(result.exit_code, 0) << c.arguments.back() << "\n" << result.out;
+        EXPECT_EQ(handler_arguments(), std::vector<std::string>{c.expected}) << c.arguments.back();
+    }
+}
+
 // The directory name holds a ';', which the program search splits, so only
 // the shell's own retry can find x with a suffix there.
 TEST_F(ShellRoute, ThePathextRetryOpensTheFirstCandidateThatOpens) {

@@ -55,7 +55,7 @@ REQUIRED_IMPORTS = {
     "kernel32.dll": (
         # Launch, the shell route's retry and the wait.
         "GetBinaryTypeW CreateProcessW InitializeProcThreadAttributeList "
-        "UpdateProcThreadAttribute SetConsoleCtrlHandler CreateJobObjectA "
+        "UpdateProcThreadAttribute DeleteProcThreadAttributeList SetConsoleCtrlHandler CreateJobObjectA "
         "SetInformationJobObject AssignProcessToJobObject WaitForSingleObject "
         "GetExitCodeProcess ExitProcess GetEnvironmentVariableW "
         # Search and Unix names.
@@ -79,6 +79,8 @@ REQUIRED_IMPORTS = {
         # The folders the shell looks in before its registered applications.
         "GetWindowsDirectoryW"
     ).split(),
+    # The messages of the shell's windows while waiting.
+    "user32.dll": ["MsgWaitForMultipleObjects", "PeekMessageW", "DispatchMessageW"],
     # The shell's registered applications (App Paths).
     "advapi32.dll": ["RegGetValueW"],
     "shell32.dll": ["ShellExecuteExW"],

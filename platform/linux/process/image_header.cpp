@@ -1,5 +1,6 @@
 // Linux backend: the machine in an image's header is that of its ELF
-// header, with the Windows number of the same machine.
+// header, with the Windows number of the same machine; an ELF header names
+// no subsystem.
 #include "platform/linux/files/paths.h"
 #include "platform/linux/process/processes.h"
 
@@ -21,4 +22,9 @@ WORD image_header_machine(LPCWSTR file) {
     WORD machine = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? image_machine(fd) : 0;
     close(fd);
     return machine;
+}
+
+// A console title has no meaning here, so nothing needs the file read.
+WORD image_header_subsystem(LPCWSTR /*file*/) {
+    return 0;
 }

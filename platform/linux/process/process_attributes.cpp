@@ -9,6 +9,9 @@
 #include <cerrno>
 
 // Process attribute lists. Only the machine attribute means something here.
+// Any other is refused, as Windows refuses one it does not know: the job
+// list among them, so that a child to be waited for is started suspended,
+// which here makes it enter the job before it executes (CreateProcessW).
 
 namespace {
 
@@ -69,6 +72,9 @@ BOOL UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags, D
     attribute_entries(list)[list->count++] = ProcThreadAttribute{attribute, size, value};
     return TRUE;
 }
+
+// The list holds nothing beyond its buffer, which stays the caller's.
+void DeleteProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST /*list*/) {}
 
 // Priority classes as nice values, from the lowest class to the highest.
 

@@ -154,8 +154,8 @@ ProcessWait wait_for_process(ProcessHandle &process, int timeout_ms) {
     return outcome;
 }
 
-// WaitForSingleObject, GetExitCodeProcess and TerminateProcess on process
-// handles.
+// WaitForSingleObject, MsgWaitForMultipleObjects, GetExitCodeProcess and
+// TerminateProcess on process handles.
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     ProcessHandle *process = process_of(handle);
@@ -172,6 +172,17 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
         return WAIT_FAILED;
     }
     return outcome == ProcessWait::ended ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+// No thread here has a message queue, so no input ever ends the wait: for
+// one handle it is that of WaitForSingleObject.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE *handles, BOOL wait_all,
+                                DWORD milliseconds, DWORD /*wake_mask*/) {
+    if (count != 1 || handles == nullptr || wait_all != FALSE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    return WaitForSingleObject(handles[0], milliseconds);
 }
 
 BOOL GetExitCodeProcess(HANDLE handle, LPDWORD exit_code) {

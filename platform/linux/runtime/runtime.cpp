@@ -150,6 +150,18 @@ HRESULT CoInitializeEx(LPVOID /*reserved*/, DWORD /*co_init*/) {
     return S_OK;
 }
 
+// Window messages. No thread here has windows or a message queue, so no
+// message ever arrives.
+
+BOOL PeekMessageW(MSG * /*message*/, HWND /*window*/, UINT /*filter_min*/, UINT /*filter_max*/,
+                  UINT /*remove*/) {
+    return FALSE;
+}
+
+LRESULT DispatchMessageW(const MSG * /*message*/) {
+    return 0;
+}
+
 // Module handles, and entry points found among the global symbols.
 
 namespace {

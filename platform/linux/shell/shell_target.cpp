@@ -112,23 +112,24 @@ std::string user_shell() {
     return shell != nullptr && shell[0] == '/' ? std::string(shell) : std::string("/bin/sh");
 }
 
-// A bare name is looked for in the working directory first, unless
-// NoDefaultCurrentDirectoryInExePath keeps it out, then on PATH.
+// A bare name is looked for in the working directory first, then on PATH.
+// NoDefaultCurrentDirectoryInExePath is about programs: where it is set, a
+// program of that name in the working directory is passed over, while a
+// document there still opens.
 ShellTarget classify_path(const std::string &path, const std::string &directory, bool bare) {
     std::string absolute = absolute_path(path, directory);
-    DWORD error = bare && !current_directory_searched() ? SE_ERR_FNF : open_error(absolute);
-    if (error == 0) {
-        return {is_program(absolute) ? ShellTargetKind::program : ShellTargetKind::document,
-                absolute,
-                {},
-                0};
+    DWORD error = open_error(absolute);
+    bool program = error == 0 && is_program(absolute);
+    bool passed_over = program && bare && !current_directory_searched();
+    if (error == 0 && !passed_over) {
+        return {program ? ShellTargetKind::program : ShellTargetKind::document, absolute, {}, 0};
     }
     if (bare) {
         if (std::optional<std::string> found = program_on_path(path)) {
             return {ShellTargetKind::program, *found, {}, 0};
         }
     }
-    return {ShellTargetKind::document, absolute, {}, error};
+    return {ShellTargetKind::document, absolute, {}, passed_over ? SE_ERR_FNF : error};
 }
 
 // A file URL names a local file or none; a URL of another kind opens in

@@ -1,8 +1,10 @@
-// The machine in a Windows image's header, from its bytes.
+// The machine and the subsystem in a Windows image's header, from its
+// bytes.
 #include "platform/pe_header.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -48,6 +50,44 @@ TEST(PeHeader, AnythingElseHasNoMachine) {
     }
     EXPECT_EQ(pe_header_machine(elf, sizeof elf), 0);
     EXPECT_EQ(pe_header_machine(elf, 0), 0);
+}
+
+// The image of `image` with an optional header of `optional_size` bytes
+// that names `subsystem`.
+std::vector<BYTE> with_subsystem(WORD subsystem, std::size_t optional_size = 240) {
+    constexpr std::size_t SIGNATURE = 0x80;
+    std::vector<BYTE> bytes = image(SIGNATURE, IMAGE_FILE_MACHINE_AMD64);
+    // The field's bytes are there, inside the optional header or not.
+    bytes.resize(SIGNATURE + 24 + std::max<std::size_t>(optional_size, 70), 0);
+    bytes[SIGNATURE + 20] = static_cast<BYTE>(optional_size);
+    bytes[SIGNATURE + 21] = static_cast<BYTE>(optional_size >> 8);
+    bytes[SIGNATURE + 24 + 68] = static_cast<BYTE>(subsystem);
+    bytes[SIGNATURE + 24 + 69] = static_cast<BYTE>(subsystem >> 8);
+    return bytes;
+}
+
+TEST(PeHeader, TheSubsystemIsThatOfTheOptionalHeader) {
+    struct Case {
+        std::vector<BYTE> bytes;
+        WORD subsystem;
+    };
+    std::vector<BYTE> cut = with_subsystem(IMAGE_SUBSYSTEM_WINDOWS_CUI);
+    cut.resize(0x80 + 24 + 69);
+    std::vector<BYTE> not_pe = with_subsystem(IMAGE_SUBSYSTEM_WINDOWS_CUI);
+    not_pe[0x81] = 'X';
+    const Case cases[] = {
+        {with_subsystem(IMAGE_SUBSYSTEM_WINDOWS_CUI), IMAGE_SUBSYSTEM_WINDOWS_CUI},
+        {with_subsystem(IMAGE_SUBSYSTEM_WINDOWS_GUI), IMAGE_SUBSYSTEM_WINDOWS_GUI},
+        // An optional header too short to hold the field names none.
+        {with_subsystem(IMAGE_SUBSYSTEM_WINDOWS_CUI, 69), 0},
+        {cut, 0},
+        {not_pe, 0},
+        {image(0x80, IMAGE_FILE_MACHINE_AMD64), 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(pe_header_subsystem(c.bytes.data(), c.bytes.size()), c.subsystem)
+            << "case " << &c - cases;
+    }
 }
 
 } // namespace

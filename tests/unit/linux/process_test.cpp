@@ -208,6 +208,26 @@ TEST(WaitForSingleObject, TimesOutWhileTheChildRuns) {
     CloseHandle(started.process.hThread);
 }
 
+// No message ever arrives here: the wait for one process is that of
+// WaitForSingleObject, and the queue is always empty.
+TEST(MsgWaitForMultipleObjects, WaitsForOneProcessAsNoMessageComes) {
+    Started started = start(u"Z:\\bin\\sh", u"sh -c \"sleep 0.2; exit 5\"");
+    ASSERT_TRUE(started.result) << started.error;
+    HANDLE process = started.process.hProcess;
+    MSG message{};
+    EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &process, FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+    DWORD exit_code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(process, &exit_code));
+    EXPECT_EQ(exit_code, 5U);
+    HANDLE two[] = {process, process};
+    EXPECT_EQ(MsgWaitForMultipleObjects(2, two, FALSE, INFINITE, QS_ALLINPUT), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    CloseHandle(process);
+    CloseHandle(started.process.hThread);
+}
+
 TEST(WaitForSingleObject, NeedsAProcessHandle) {
     HANDLE job = CreateJobObjectA(nullptr, nullptr);
     DWORD exit_code = 0;

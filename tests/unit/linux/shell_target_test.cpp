@@ -150,9 +150,9 @@ TEST_F(ShellTargetTest, ACommandInterpreterOnDiskIsPreferredToTheUserShell) {
     EXPECT_EQ(classify("cmd.exe", root).location, root + "/cmd.exe");
 }
 
-// With NoDefaultCurrentDirectoryInExePath a bare name is never taken from
-// the directory; a name with a folder still is.
-TEST_F(ShellTargetTest, TheOptOutKeepsBareNamesOutOfTheDirectory) {
+// With NoDefaultCurrentDirectoryInExePath a program named bare is never
+// taken from the directory; a document is, and so is a name with a folder.
+TEST_F(ShellTargetTest, TheOptOutKeepsBareProgramNamesOutOfTheDirectory) {
     ScopedVariable opt_out{"NoDefaultCurrentDirectoryInExePath", ""};
     struct Case {
         std::string file;
@@ -162,7 +162,7 @@ TEST_F(ShellTargetTest, TheOptOutKeepsBareNamesOutOfTheDirectory) {
     };
     const Case cases[] = {
         {"run.sh", ShellTargetKind::document, root + "/run.sh", SE_ERR_FNF},
-        {"doc.txt", ShellTargetKind::document, root + "/doc.txt", SE_ERR_FNF},
+        {"doc.txt", ShellTargetKind::document, root + "/doc.txt", 0},
         {"./run.sh", ShellTargetKind::program, root + "/./run.sh", 0},
         {"tool", ShellTargetKind::program, bin + "/tool", 0},
         {"cmd.exe", ShellTargetKind::interpreter, "/bin/tovik-test-shell", 0},
