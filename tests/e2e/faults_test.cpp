@@ -4,6 +4,7 @@
 #include "tests/e2e/desktop.h"
 #include "tests/e2e/direct_run.h"
 #include "tests/e2e/other_user.h"
+#include "tests/e2e/without_proc.h"
 
 #include <gtest/gtest.h>
 
@@ -386,21 +387,6 @@ TEST_F(ShellFaults, AHandlerThatCannotRunCannotBeStarted) {
     handler_is(root + "/script");
     EXPECT_EQ(run_tovik({"/wait", "doc.txt"}, options).exit_code, 0);
     EXPECT_TRUE(file_exists(report));
-}
-
-// Runs the command with `arguments` in a mount namespace of its own where
-// /proc is an empty folder; false when the system allows no such run.
-bool run_without_proc(const std::vector<std::string> &arguments, const RunOptions &options,
-                      RunResult &result) {
-    if (run_command({"unshare", "--mount", "true"}).exit_code != 0) {
-        return false;
-    }
-    std::vector<std::string> argv{
-        "unshare",   "--mount", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\" \"$@\"",
-        TOVIK_BINARY};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    result = run_command(argv, options);
-    return true;
 }
 
 // Where the command cannot learn its own folder it has no opener: one in
