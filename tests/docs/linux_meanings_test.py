@@ -14,6 +14,7 @@ import sys
 MEANINGS = {
     "drive Z: is the Unix root": ["Z:\\home\\user", "/home/user"],
     "an empty PATH entry is the current folder": ["empty entry of PATH", "current folder"],
+    "a folder holding a semicolon": ["tovik 'a;b/tool'", "never a/tool or b/tool"],
     "absolute names": ["/unix /usr/bin/env", "'Z:\\usr\\bin\\env'", "tovik /initrd.img", "option /i"],
     "the current folder first": ["NoDefaultCurrentDirectoryInExePath", "tovik ls", "./ls"],
     "the default PATHEXT": [".bat;.com;.cmd;.exe;", "empty last piece"],
