@@ -23,6 +23,7 @@ MEANINGS = {
     "control characters in messages": ["control characters of a name", "escaped"],
     "links": ["/unix /bin/sh", "Linked folders are resolved"],
     "programs": ["ELF", "Windows rules", "access denied"],
+    "the execute bit alone": ["binfmt_misc", "execute bit alone", "tovik notes.txt"],
     "sessions": ["session and process group", "nice values", "standard input, output and error"],
     "the input of a child nobody waits for": ["/dev/null", "/wait /b"],
     "URLs and their schemes": ["https://", "mailto:", "magnet:?", "one letter is a drive", "file:"],

@@ -1,5 +1,6 @@
 // Linux backend, files: file handles (CreateFileW and the final path of an
-// open file) and GetFileAttributesW from the Unix file status.
+// open file), GetFileAttributesW from the Unix file status, and the text of
+// a small file.
 #include "platform/linux/files/paths.h"
 #include "platform/linux/runtime/errors.h"
 #include "platform/linux/runtime/runtime.h"
@@ -281,6 +282,20 @@ MissedPaths missed_paths;
 
 bool looked_up_in_vain(std::string_view unix_path) {
     return missed_paths.holds(unix_path);
+}
+
+std::optional<std::string> file_text(const std::string &path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string text;
+    char block[512];
+    for (ssize_t count = 0; (count = read(fd, block, sizeof block)) > 0;) {
+        text.append(block, static_cast<std::size_t>(count));
+    }
+    close(fd);
+    return text;
 }
 
 // GetFileAttributesW, from stat.

@@ -173,6 +173,20 @@ bool machine_runs(WORD machine);
 // examined last, held open; -1 when it examined another file since.
 int examined_image(const std::string &path);
 
+// What the kernel executes: an ELF image, a script with a "#!" line, or a
+// file of a format registered with it (binfmt_misc), which it runs through
+// that format's interpreter. The execute bit alone makes nothing a program:
+// every file on a FAT, NTFS or SMB mount has it.
+
+// Whether the kernel executes the regular file at `path`; true when it
+// cannot be read, as a program that may only be executed.
+bool is_executable_format(const std::string &path);
+
+// Whether a format registered with the kernel claims the file named `path`
+// whose first bytes are `head`, zeros past its end, as the kernel reads
+// it. Read only where nothing else tells, since it lists a folder.
+bool registered_format_claims(std::string_view head, std::string_view path);
+
 // The interpreter that a script's "#!" line names.
 
 // The interpreter that a "#!" line at the start of `head` names, or empty.

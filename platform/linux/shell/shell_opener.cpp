@@ -1,6 +1,7 @@
 // Linux backend, the shell's "open" of documents and URLs: the command is
 // linked statically and hands them to its opener, which reports back on a
 // pipe whether the open succeeded.
+#include "platform/linux/files/paths.h"
 #include "platform/linux/process/processes.h"
 #include "platform/linux/runtime/errors.h"
 #include "platform/linux/runtime/windows_extras.h"
@@ -135,21 +136,10 @@ Report read_report(int report, DWORD &number) {
 }
 
 // Adds the pids listed in the file `path` (a task's children, blank
-// separated) to `children`. Read by hand: a stream would bring the
-// runtime's locale machinery into the command, whose start relocates it.
+// separated) to `children`.
 void read_children(const std::string &path, std::vector<pid_t> &children) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    std::string list;
-    char block[512];
-    for (ssize_t count = 0; (count = read(fd, block, sizeof block)) > 0;) {
-        list.append(block, static_cast<std::size_t>(count));
-    }
-    close(fd);
     pid_t child = 0;
-    for (char c : list) {
+    for (char c : file_text(path).value_or(std::string())) {
         if (c >= '0' && c <= '9') {
             child = child * 10 + (c - '0');
         } else if (child != 0) {
