@@ -389,6 +389,28 @@ TEST_F(ShellFaults, AHandlerThatCannotRunCannotBeStarted) {
     EXPECT_TRUE(file_exists(report));
 }
 
+// A handler that runs in a terminal, where no terminal program can be
+// found, is set but cannot start, and the trace says why.
+TEST_F(ShellFaults, AHandlerThatNeedsATerminalAndFindsNoneSaysSo) {
+    install_desktop(root,
+                    {{"tovik-handler", PROBE_BINARY + std::string(" %f"), "text/plain;", true}},
+                    {"text/plain=tovik-handler.desktop"});
+    options.set_env["PATH"] = root + "/none";
+    std::string expected = LAUNCH_FAILED + "The application set to open " +
+                           windows_form(root + "/doc.txt") + " could not be started.\n";
+    for (const char *option : {"/wait", "/b"}) {
+        RunResult result = run_tovik({option, "doc.txt"}, options);
+        EXPECT_EQ(result.exit_code, 1) << option;
+        EXPECT_EQ(result.out, expected) << option;
+        EXPECT_NE(result.err.find("doc.txt\": L\"the application set to open it runs in a "
+                                  "terminal, and none could be started for it\"\n"),
+                  std::string::npos)
+            << option << "\n"
+            << result.err;
+        EXPECT_FALSE(file_exists(report)) << option;
+    }
+}
+
 // Where the command cannot learn its own folder it has no opener: one in
 // the working directory, or below its parent where a package would keep
 // it, never runs.
@@ -407,8 +429,10 @@ TEST_F(ShellFaults, WithoutProcNoOpenerComesFromTheWorkingDirectory) {
         GTEST_SKIP() << "no mount namespace to hide /proc in";
     }
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.out, LAUNCH_FAILED + "A library needed to open " +
-                              windows_form(work + "/doc.txt") + " cannot be found.\n");
+    EXPECT_EQ(result.out, LAUNCH_FAILED + "The file tovik-open cannot be found.\n");
+    EXPECT_NE(result.err.find("fail_launch L\"tovik-open\": L\"not looked for: without /proc"),
+              std::string::npos)
+        << result.err;
     EXPECT_FALSE(file_exists(root + "/hostile-ran"));
     EXPECT_FALSE(file_exists(report));
 }

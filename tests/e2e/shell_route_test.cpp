@@ -317,11 +317,22 @@ TEST_F(ShellRoute, AnUnknownClassIsNoAssociation) {
               LAUNCH_FAILED + NO_ASSOCIATION + windows_form(root + "/doc.txt") + OR_FAILED);
 }
 
-// A copy of the command in a folder of its own finds no opener, or the
-// one put beside it; an opener that cannot start, or ends without its
-// report, is a failed open and no handler starts.
+// A path as a trace record shows it: each backslash doubled.
+std::string traced_form(const std::string &unix_path) {
+    std::string traced;
+    for (char unit : windows_form(unix_path)) {
+        traced += unit == '\\' ? std::string("\\\\") : std::string(1, unit);
+    }
+    return traced;
+}
+
+// A copy of the command in a folder of its own finds no opener, which is
+// then what cannot be found, as the trace says where it was looked for;
+// or it finds the one put beside it. An opener that cannot start, or ends
+// without its report, is a failed open and no handler starts.
 TEST_F(ShellRoute, AMissingOrDeadOpenerIsAFailedOpen) {
     namespace fs = std::filesystem;
+    const std::string opener_missing = "The file tovik-open cannot be found.\n";
     const std::string library_missing = "A library needed to open ";
     const std::string not_taken = "The application did not take the request to open ";
     const std::string doc = windows_form(root + "/doc.txt");
@@ -331,8 +342,8 @@ TEST_F(ShellRoute, AMissingOrDeadOpenerIsAFailedOpen) {
         std::string out;
     };
     const Case cases[] = {
-        {std::nullopt, {"doc.txt"}, library_missing + doc + " cannot be found.\n"},
-        {std::nullopt, {"/wait", "doc.txt"}, library_missing + doc + " cannot be found.\n"},
+        {std::nullopt, {"doc.txt"}, opener_missing},
+        {std::nullopt, {"/wait", "doc.txt"}, opener_missing},
         {"exit 127", {"doc.txt"}, library_missing + doc + " cannot be found.\n"},
         {"kill -KILL $$", {"/wait", "doc.txt"}, not_taken + doc + OR_FAILED},
         {"kill -SEGV $$", {"doc.txt"}, not_taken + doc + OR_FAILED},
@@ -352,6 +363,11 @@ TEST_F(ShellRoute, AMissingOrDeadOpenerIsAFailedOpen) {
         EXPECT_EQ(result.exit_code, 1) << label;
         EXPECT_EQ(result.out, LAUNCH_FAILED + c.out) << label;
         EXPECT_FALSE(file_exists(report)) << label;
+        std::string record = ":err:tovik:fail_launch L\"tovik-open\": L\"looked for as " +
+                             traced_form(alone + "/tovik-open") + ", then as " +
+                             traced_form(alone + "/../libexec/tovik/tovik-open") + "\"\n";
+        EXPECT_EQ(result.err.find(record) != std::string::npos, !c.opener) << label << "\n"
+                                                                           << result.err;
         fs::remove_all(alone);
     }
 }
