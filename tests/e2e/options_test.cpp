@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 namespace {
@@ -145,6 +146,35 @@ TEST(OptionsEndToEnd, DirectoryAndTitleReachTheLaunch) {
         EXPECT_EQ(report.cwd, row.cwd) << row.arguments[0];
         EXPECT_EQ(report.args, (std::vector<std::string>{report.args[0], "a"})) << row.arguments[0];
     }
+}
+
+// A name that begins with /d is that option: where its folder is missing
+// and a file of the whole name exists, a record says so, and the launch
+// fails on the folder. /dev/null is such a file on every system.
+TEST(OptionsEndToEnd, AFileReadAsTheDirectoryOptionIsTraced) {
+    std::string work = make_temp_dir();
+    std::filesystem::create_directories(work + "/ev/folder");
+    struct Row {
+        std::string argument;
+        bool record;
+    };
+    const Row rows[] = {
+        {"/dev/null", true},
+        {"/dev/tovik-nothing-here", false},
+        {"/dev/folder", false},
+    };
+    for (const Row &row : rows) {
+        Probe probe;
+        probe.options.cwd = work;
+        RunResult result = run_tovik({row.argument, "/b", PROBE}, probe.options);
+        std::string folder = row.argument.substr(2);
+        std::string record = "err:tovik:parse_command_line L\"" + row.argument +
+                             "\" reads as /d L\"" + folder +
+                             "\", a folder that does not exist, though a file of the whole name "
+                             "does\n";
+        EXPECT_EQ(without_thread_ids(result.err), row.record ? record : "") << row.argument;
+    }
+    std::filesystem::remove_all(work);
 }
 
 TEST(OptionsEndToEnd, ExecWaitsAndPassesTheExitCode) {
