@@ -147,16 +147,18 @@ TEST_F(Faults, AStandardOutputThatCannotBeWrittenChangesNoExitCode) {
 }
 
 // The direct route executes the very file it examined: while the name is
-// swapped between an image and an executable text file, no command gives
-// the direct route's refusal of a text file, which only a text file
-// executed after an image was examined could give.
+// swapped between an image and a script that names no interpreter, which
+// the kernel refuses, no command gives the direct route's refusal of it,
+// which only such a script executed after an image was examined could
+// give. Examined, the script takes the shell route, which refuses it with
+// an error of its own.
 TEST_F(Faults, TheDirectRouteExecutesTheFileItExamined) {
     constexpr int RUNS = 200;
     std::string image = root + "/image";
     std::string text = root + "/text";
     std::string name = root + "/prog";
     std::filesystem::copy_file(PROBE_BINARY, image);
-    write_file(text, "not a program\n", 0755);
+    write_file(text, "#!\n", 0755);
     std::filesystem::copy_file(PROBE_BINARY, name);
     std::atomic<bool> done{false};
     std::thread swapper([&] {
