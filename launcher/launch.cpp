@@ -10,6 +10,7 @@
 #include "messages/messages.h"
 #include "platform/shell_errors.h"
 #include "platform/wide_text.h"
+#include "trace/render.h"
 #include "trace/trace.h"
 
 #include <cstdlib>
@@ -61,7 +62,9 @@ BOOL start_process(LPWSTR command_line, STARTUPINFOEXW &startup, bool suspended,
 // number, or an access denied that may be the file's): then it is the
 // reason, and the message names it. Entering it is the one test of that,
 // and the process ends right after. A directory that is missing is a path
-// that cannot be found, not a file.
+// that cannot be found, not a file. Otherwise the message names the file
+// that the platform found the failure was about, and the trace tells what
+// more it knows.
 [[noreturn]] void fail_launch(DWORD error, const WCHAR *file) {
     const WCHAR *directory = launch_settings.exec_info.lpDirectory;
     if (directory != nullptr && directory[0] != 0 && SetCurrentDirectoryW(directory) == 0) {
@@ -69,7 +72,12 @@ BOOL start_process(LPWSTR command_line, STARTUPINFOEXW &startup, bool suspended,
         fatal_string_error(reason == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : reason,
                            directory);
     }
-    fatal_string_error(error, file);
+    LaunchFailureCause cause = launch_failure_cause(error, file);
+    if (cause.note != nullptr && trace_class_enabled(trace_channel_tovik, TRACE_ERR)) {
+        trace_log(TRACE_ERR, &trace_channel_tovik, "fail_launch", "%s: %s\n",
+                  trace_wstr(cause.file), trace_wstr(cause.note));
+    }
+    fatal_string_error(error, cause.file);
 }
 
 // Ends the command, before anything is launched, when an argument fails

@@ -75,15 +75,30 @@ void take_title(Pass &pass, const Rule & /*rule*/) {
     launch_settings.title = title;
 }
 
+// A name that begins with /d is that option with the rest as its folder:
+// /data/x.pdf is /d ata/x.pdf. Where that folder is missing and a file of
+// the whole name exists, the record tells what happened.
+void trace_file_read_as_directory(const WCHAR *argument, const WCHAR *value) {
+    if (trace_class_enabled(trace_channel_tovik, TRACE_ERR) &&
+        GetFileAttributesW(value) == INVALID_FILE_ATTRIBUTES &&
+        GetFileAttributesW(argument) != INVALID_FILE_ATTRIBUTES) {
+        trace_log(TRACE_ERR, &trace_channel_tovik, "parse_command_line",
+                  "%s reads as /d %s, a folder that does not exist, though a file of the whole "
+                  "name does\n",
+                  trace_wstr(argument), trace_wstr(value));
+    }
+}
+
 // The value is the rest of the argument (/dC:\work), or else the next one,
 // whatever it holds. Its quotes go at the end of the pass.
 void set_directory(Pass &pass, const Rule & /*rule*/) {
     LPCWSTR value = pass.argv[pass.position] + 2;
-    if (*value == 0) {
-        if (pass.argv[pass.position + 1] == nullptr) {
-            trace_parse(TRACE_ERR, "you must specify a directory path for the /d option\n");
-            usage();
-        }
+    if (*value != 0) {
+        trace_file_read_as_directory(pass.argv[pass.position], value);
+    } else if (pass.argv[pass.position + 1] == nullptr) {
+        trace_parse(TRACE_ERR, "you must specify a directory path for the /d option\n");
+        usage();
+    } else {
         pass.position += 1;
         value = pass.argv[pass.position];
     }

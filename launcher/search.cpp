@@ -44,9 +44,10 @@ bool put_piece(WCHAR *candidate, WCHAR *point, WideView piece) {
     return true;
 }
 
-// A name with a directory is looked for in that directory only. It is not
-// found at all when its full path does not fit the search list, holds no
-// backslash, or ends in a file part too long for a candidate.
+// A name with a directory is looked for in that directory only, which the
+// search list then holds whole. It is not found at all when its full path
+// does not fit the search list, holds no backslash, or ends in a file part
+// too long for a candidate.
 bool set_up_directory_name(const WCHAR *target, Search &search) {
     DWORD length = GetFullPathNameW(target, LIST_SIZE, search.search_list, nullptr);
     if (length == 0 || length >= LIST_SIZE) {
@@ -289,6 +290,15 @@ bool search_entries(const Search &search, WCHAR *candidate) {
     return false;
 }
 
+// The directory of a name that has one, as one entry whatever it holds: a
+// ';' in a typed name names that folder, never two, and a quote in it
+// cannot change that. True with the found path in `candidate`.
+bool search_typed_directory(const Search &search, WCHAR *candidate) {
+    WideView directory(search.search_list);
+    return put_piece(candidate, candidate, directory) &&
+           try_directory(search, candidate, directory.size());
+}
+
 } // namespace
 
 BOOL search_path(const WCHAR *target, LPWSTR *full_path) {
@@ -307,7 +317,8 @@ BOOL search_path_with_suffixes(const WCHAR *target, const WCHAR *suffixes, LPWST
     read_suffix_list(search, suffixes);
     trace_search(search);
     WCHAR candidate[MAX_PATH];
-    if (!search_entries(search, candidate)) {
+    if (!(with_directory ? search_typed_directory(search, candidate)
+                         : search_entries(search, candidate))) {
         return FALSE;
     }
     *full_path = wide_duplicate(candidate);

@@ -19,10 +19,20 @@ LPWSTR allocate_text(DWORD size, const WCHAR *target) {
     return text;
 }
 
+// A name that the platform could not translate for lack of memory fails
+// as the command's own allocations do; any other failure is a name that
+// cannot be translated.
+[[noreturn]] void fail_translation(const WCHAR *target) {
+    DWORD error = GetLastError();
+    if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) {
+        fatal_string_error(error, target);
+    }
+    fatal_string(MSG_UNIX_NAME_FAILED);
+}
+
 // The final path of the open file, in `name` when it fits, else in a new
 // buffer of the size asked for: a name left untranslated would give the
-// launch a folder that does not exist. A failure is a name that cannot be
-// translated.
+// launch a folder that does not exist.
 LPWSTR final_path_of(HANDLE file, LPWSTR name, DWORD size, const WCHAR *target) {
     DWORD result = GetFinalPathNameByHandleW(file, name, size, 0);
     if (result > size) {
@@ -31,10 +41,10 @@ LPWSTR final_path_of(HANDLE file, LPWSTR name, DWORD size, const WCHAR *target) 
         name = allocate_text(size, target);
         result = GetFinalPathNameByHandleW(file, name, size, 0);
     }
-    CloseHandle(file);
     if (result == 0 || result >= size) {
-        fatal_string(MSG_UNIX_NAME_FAILED);
+        fail_translation(target);
     }
+    CloseHandle(file);
     return name;
 }
 
@@ -69,7 +79,7 @@ void translate_unix_name(const WCHAR *target) {
     HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        fatal_string(MSG_UNIX_NAME_FAILED);
+        fail_translation(target);
     }
     LPWSTR translated = without_prefix(final_path_of(file, name, size, target));
     exec_info.lpFile = translated;

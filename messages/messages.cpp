@@ -14,9 +14,15 @@ constexpr int MESSAGE_BUFFER_UNITS = 2048;
 constexpr std::size_t MAX_INSERTS = 99;
 
 // Out of memory the last message still gets out: its pieces go through
-// buffers of their own, which no allocation can take away.
-char spare_bytes[3 * MESSAGE_BUFFER_UNITS];
-WCHAR spare_system_text[MESSAGE_BUFFER_UNITS];
+// buffers of their own, which no allocation can take away. A name too long
+// for them is shown by its start; the system text has room for it four
+// times over, as a platform may show a control character of a name in
+// several units.
+constexpr std::size_t SPARE_INSERT_UNITS = 512;
+constexpr DWORD SPARE_TEXT_UNITS = MESSAGE_BUFFER_UNITS + 4 * SPARE_INSERT_UNITS;
+char spare_bytes[3 * SPARE_TEXT_UNITS];
+WCHAR spare_system_text[SPARE_TEXT_UNITS];
+WCHAR spare_insert[SPARE_INSERT_UNITS];
 
 bool is_out_of_memory(DWORD error) {
     return error == ERROR_OUTOFMEMORY || error == ERROR_NOT_ENOUGH_MEMORY;
@@ -62,9 +68,25 @@ void write_converted(const WCHAR *text, int count) {
     }
 }
 
+// `file`, or the start of it that leaves room in the spare buffer for the
+// rest of a system text: "C:\very\long..." A surrogate pair is never cut.
+const WCHAR *spare_insert_of(const WCHAR *file) {
+    std::size_t length = wide_length(file);
+    if (length < SPARE_INSERT_UNITS) {
+        return file;
+    }
+    std::size_t kept = SPARE_INSERT_UNITS - 4;
+    if (file[kept - 1] >= 0xD800 && file[kept - 1] <= 0xDBFF) {
+        --kept;
+    }
+    std::char_traits<WCHAR>::copy(spare_insert, file, kept);
+    wide_append(spare_insert + kept, WIDE_LITERAL("..."));
+    return spare_insert;
+}
+
 // The system's text for `error` with `file` as insert %1, allocated by the
-// platform; for a lack of memory, in the spare buffer instead. Its length,
-// 0 on failure.
+// platform; for a lack of memory, or when the platform runs out of it
+// itself, in the spare buffer instead. Its length, 0 on failure.
 DWORD format_system_text(DWORD error, const WCHAR *file, LPWSTR &text) {
     // Insert %1 is the file name. A system text may name inserts up to %99,
     // so the array has 99 entries and none can be read past; the others are
@@ -75,12 +97,16 @@ DWORD format_system_text(DWORD error, const WCHAR *file, LPWSTR &text) {
     inserts[0] = reinterpret_cast<DWORD_PTR>(file);
     va_list *arguments = reinterpret_cast<va_list *>(inserts);
     DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY;
-    if (is_out_of_memory(error)) {
-        text = spare_system_text;
-        return FormatMessageW(flags, nullptr, error, 0, text, MESSAGE_BUFFER_UNITS, arguments);
+    if (!is_out_of_memory(error)) {
+        DWORD length = FormatMessageW(flags | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, error, 0,
+                                      reinterpret_cast<LPWSTR>(&text), 0, arguments);
+        if (length != 0 || !is_out_of_memory(GetLastError())) {
+            return length;
+        }
     }
-    return FormatMessageW(flags | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, error, 0,
-                          reinterpret_cast<LPWSTR>(&text), 0, arguments);
+    inserts[0] = reinterpret_cast<DWORD_PTR>(spare_insert_of(file));
+    text = spare_system_text;
+    return FormatMessageW(flags, nullptr, error, 0, text, SPARE_TEXT_UNITS, arguments);
 }
 
 // Loads message `id` into `buffer`; an empty text when it is missing.

@@ -478,4 +478,17 @@ WORD image_header_subsystem(LPCWSTR file);
 // Windows does; the Linux shell opens one as a document like any other.
 BOOL interpreter_runs_batch_files();
 
+// What a launch of `file` that failed with `error` was about, for the
+// reason the command prints. `file` is the file the reason names: the one
+// launched, unless another was missing or could not run in its place (on
+// Linux a script's interpreter, the shell that stands in for cmd.exe, the
+// opener of documents). `note`, when not null, tells the trace where that
+// file was looked for or what the failure came to. Windows tells nothing
+// beyond the error: there it is always `file` and no note.
+struct LaunchFailureCause {
+    LPCWSTR file;
+    LPCWSTR note;
+};
+LaunchFailureCause launch_failure_cause(DWORD error, LPCWSTR file);
+
 } // extern "C"

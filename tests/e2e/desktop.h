@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-// An application entry: its file name without ".desktop", its Exec line and
-// its MIME types.
+// An application entry: its file name without ".desktop", its Exec line,
+// its MIME types and whether it runs in a terminal.
 struct DesktopApplication {
     std::string name;
     std::string exec;
     std::string types;
+    bool terminal = false;
 };
 
 // The suffixes of the tests' types: *.txt has handlers, *.orphan never has.
@@ -59,7 +60,8 @@ inline void install_desktop(const std::string &root,
     for (const DesktopApplication &application : applications) {
         write_file(data + "/applications/" + application.name + ".desktop",
                    "[Desktop Entry]\nType=Application\nName=tovik test\nExec=" + application.exec +
-                       "\nMimeType=" + application.types + "\n");
+                       "\nMimeType=" + application.types + "\n" +
+                       (application.terminal ? "Terminal=true\n" : ""));
     }
     std::string list = "[Default Applications]\n";
     for (const std::string &line : defaults) {

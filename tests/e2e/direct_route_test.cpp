@@ -6,6 +6,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -131,22 +132,53 @@ TEST_F(DirectRoute, AnImageWithoutExecutePermissionIsDenied) {
     }
 }
 
-// The copy of the probe names a loader that does not exist; the script an
-// interpreter that does not exist. Both files are there: neither is missing.
+// The copy of the probe names a loader that does not exist: the program is
+// there, but this system cannot run it. A script names an interpreter that
+// does not exist, which is then what cannot be found, not the script; with
+// or without a wait, by any name of it.
 TEST_F(DirectRoute, AProgramWhoseLoaderIsMissingIsNotAMissingFile) {
     std::string image = root + "/no-loader";
     ASSERT_TRUE(write_probe_without_loader(image));
-    write_file(root + "/no-interpreter", "#!/nonexistent/interpreter\n", 0755);
+    std::string script = root + "/no-interpreter";
+    write_file(script, "#!/nonexistent/interpreter -x\n", 0755);
+    const std::string interpreter_missing =
+        "The file Z:\\nonexistent\\interpreter cannot be found.";
     struct Case {
-        std::string file;
-        std::string error_text;
+        Arguments arguments;
+        std::string expected;
     };
     const Case cases[] = {
-        {windows_form(image), " is not a valid application for this system."},
-        {windows_form(root + "/no-interpreter"), " has an image format that cannot be loaded."},
+        {{windows_form(image)},
+         windows_form(image) + " is not a valid application for this system."},
+        {{windows_form(script)}, interpreter_missing},
+        {{"/wait", "/unix", script}, interpreter_missing},
     };
     for (const Case &c : cases) {
-        expect_launch_failure({c.file}, c.file + c.error_text);
+        expect_launch_failure(c.arguments, c.expected);
+    }
+}
+
+// The folder of /d is opened to start the child in; when no descriptor is
+// left for it, that is the reason, not a folder that is none. More room
+// runs into the child's own start, then starts it.
+TEST_F(DirectRoute, AFolderOpenedWithoutDescriptorsLeftNamesTheLimit) {
+    const std::string no_descriptor =
+        LAUNCH_FAILED + "Too many files are open to open another one.\n";
+    std::string output = root + "/output";
+    // The leak check at the end would need a descriptor of its own.
+    const Arguments environment{"PROBE_REPORT=" + report, "LC_ALL=C",
+                                "ASAN_OPTIONS=detect_leaks=0"};
+    // The examined image, the folder, then the child's report pipe and
+    // pidfd.
+    for (int descriptors = 4; descriptors <= 7; ++descriptors) {
+        std::string limit = "--nofile=" + std::to_string(descriptors);
+        int status = 0;
+        waitpid(start({"prlimit", limit, "--", TOVIK_BINARY, "/b", "/d", root, PROBE}, environment,
+                      output),
+                &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << limit << ": " << status;
+        EXPECT_EQ(read_file(output), no_descriptor) << limit;
+        EXPECT_FALSE(file_exists(report)) << limit;
     }
 }
 

@@ -38,3 +38,23 @@ inline bool ignores_sigint(long pid) {
     }
     return false;
 }
+
+extern char **environ;
+
+// Starts `argv` with the environment plus `extra`, its output to `output`,
+// and no descriptor beyond the standard ones: the limits of a run count
+// them.
+inline pid_t start(const std::vector<std::string> &argv, const std::vector<std::string> &extra,
+                   const std::string &output = "/dev/null") {
+    std::vector<char *> environment;
+    for (char **variable = environ; *variable != nullptr; ++variable) {
+        environment.push_back(*variable);
+    }
+    for (const std::string &variable : extra) {
+        environment.push_back(const_cast<char *>(variable.c_str()));
+    }
+    environment.push_back(nullptr);
+    pid_t pid = start_in_background(argv, environment.data(), output);
+    EXPECT_NE(pid, 0);
+    return pid;
+}

@@ -4,6 +4,7 @@
 #include "tests/e2e/desktop.h"
 #include "tests/e2e/direct_run.h"
 #include "tests/e2e/other_user.h"
+#include "tests/e2e/without_proc.h"
 
 #include <gtest/gtest.h>
 
@@ -146,16 +147,18 @@ TEST_F(Faults, AStandardOutputThatCannotBeWrittenChangesNoExitCode) {
 }
 
 // The direct route executes the very file it examined: while the name is
-// swapped between an image and an executable text file, no command gives
-// the direct route's refusal of a text file, which only a text file
-// executed after an image was examined could give.
+// swapped between an image and a script that names no interpreter, which
+// the kernel refuses, no command gives the direct route's refusal of it,
+// which only such a script executed after an image was examined could
+// give. Examined, the script takes the shell route, which refuses it with
+// an error of its own.
 TEST_F(Faults, TheDirectRouteExecutesTheFileItExamined) {
     constexpr int RUNS = 200;
     std::string image = root + "/image";
     std::string text = root + "/text";
     std::string name = root + "/prog";
     std::filesystem::copy_file(PROBE_BINARY, image);
-    write_file(text, "not a program\n", 0755);
+    write_file(text, "#!\n", 0755);
     std::filesystem::copy_file(PROBE_BINARY, name);
     std::atomic<bool> done{false};
     std::thread swapper([&] {
@@ -388,19 +391,26 @@ TEST_F(ShellFaults, AHandlerThatCannotRunCannotBeStarted) {
     EXPECT_TRUE(file_exists(report));
 }
 
-// Runs the command with `arguments` in a mount namespace of its own where
-// /proc is an empty folder; false when the system allows no such run.
-bool run_without_proc(const std::vector<std::string> &arguments, const RunOptions &options,
-                      RunResult &result) {
-    if (run_command({"unshare", "--mount", "true"}).exit_code != 0) {
-        return false;
+// A handler that runs in a terminal, where no terminal program can be
+// found, is set but cannot start, and the trace says why.
+TEST_F(ShellFaults, AHandlerThatNeedsATerminalAndFindsNoneSaysSo) {
+    install_desktop(root,
+                    {{"tovik-handler", PROBE_BINARY + std::string(" %f"), "text/plain;", true}},
+                    {"text/plain=tovik-handler.desktop"});
+    options.set_env["PATH"] = root + "/none";
+    std::string expected = LAUNCH_FAILED + "The application set to open " +
+                           windows_form(root + "/doc.txt") + " could not be started.\n";
+    for (const char *option : {"/wait", "/b"}) {
+        RunResult result = run_tovik({option, "doc.txt"}, options);
+        EXPECT_EQ(result.exit_code, 1) << option;
+        EXPECT_EQ(result.out, expected) << option;
+        EXPECT_NE(result.err.find("doc.txt\": L\"the application set to open it runs in a "
+                                  "terminal, and none could be started for it\"\n"),
+                  std::string::npos)
+            << option << "\n"
+            << result.err;
+        EXPECT_FALSE(file_exists(report)) << option;
     }
-    std::vector<std::string> argv{
-        "unshare",   "--mount", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\" \"$@\"",
-        TOVIK_BINARY};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    result = run_command(argv, options);
-    return true;
 }
 
 // Where the command cannot learn its own folder it has no opener: one in
@@ -421,8 +431,10 @@ TEST_F(ShellFaults, WithoutProcNoOpenerComesFromTheWorkingDirectory) {
         GTEST_SKIP() << "no mount namespace to hide /proc in";
     }
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.out, LAUNCH_FAILED + "A library needed to open " +
-                              windows_form(work + "/doc.txt") + " cannot be found.\n");
+    EXPECT_EQ(result.out, LAUNCH_FAILED + "The file tovik-open cannot be found.\n");
+    EXPECT_NE(result.err.find("fail_launch L\"tovik-open\": L\"not looked for: without /proc"),
+              std::string::npos)
+        << result.err;
     EXPECT_FALSE(file_exists(root + "/hostile-ran"));
     EXPECT_FALSE(file_exists(report));
 }

@@ -60,6 +60,10 @@ const HostileName NAMES[] = {
      "b",
      "f/a*b"},
     {"f", "bad\xff", ""},
+    // a ';' in a typed folder names that folder, and a quote before it
+    // changes nothing
+    {"a;b", "tool", "a/tool"},
+    {"q\"x;b", "tool", "q\"x/tool"},
     {"f\xfe", "tool", ""},
 };
 

@@ -131,4 +131,35 @@ TEST_F(Interpreter, OtherwiseItRunsInTheCallersTerminalAndIsWaitedFor) {
     EXPECT_EQ(shared.probe.args, (Arguments{PROBE_BINARY, "shell"}));
 }
 
+// A shell that cannot be run is what the reason names, not the cmd.exe it
+// stands in for, in a window or not; and no window opens for it.
+TEST_F(Interpreter, AShellThatCannotRunIsNamedAsTheCause) {
+    struct Case {
+        std::string shell;
+        std::string display;
+        std::string reason;
+    };
+    write_file(root + "/not-executable", "#!/bin/sh\n", 0644);
+    install_terminal("x-terminal-emulator");
+    const std::string missing = root + "/no-such-shell";
+    const std::string unexecutable = root + "/not-executable";
+    const Case cases[] = {
+        {missing, "", "The file " + windows_form(missing) + " cannot be found."},
+        {missing, ":tovik-test", "The file " + windows_form(missing) + " cannot be found."},
+        {unexecutable, "", "Access to " + windows_form(unexecutable) + " is denied."},
+    };
+    for (const Case &c : cases) {
+        options.set_env["SHELL"] = c.shell;
+        if (!c.display.empty()) {
+            options.set_env["DISPLAY"] = c.display;
+        }
+        fs::remove(report);
+        RunResult result = run_tovik({"/wait"}, options);
+        options.set_env.erase("DISPLAY");
+        EXPECT_EQ(result.exit_code, 1) << c.shell;
+        EXPECT_EQ(result.out, LAUNCH_FAILED + c.reason + "\n") << c.shell;
+        EXPECT_FALSE(file_exists(report)) << c.shell;
+    }
+}
+
 } // namespace

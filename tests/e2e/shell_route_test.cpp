@@ -36,6 +36,8 @@ class ShellRoute : public ::testing::Test {
         write_file(root + "/doc.txt", "text\n");
         write_file(root + "/mail:to.txt", "text\n");
         write_file(root + "/doc.orphan", "text\n");
+        // as every file on a FAT, NTFS or SMB mount
+        write_file(root + "/executable.txt", "text\n", 0755);
         options.cwd = root;
         options.set_env = {{"PROBE_REPORT", report}, {"LC_ALL", "C"}};
         options.unset_env = {"PATHEXT", "LANG", "LC_MESSAGES"};
@@ -82,12 +84,86 @@ TEST_F(ShellRoute, ADocumentReachesTheDefaultHandlerAsOneAbsolutePath) {
         {"MailTo:someone@example.org", {"--mail", "MailTo:someone@example.org"}},
         {"magnet:?xt=urn:btih:0123", {"--mail", "magnet:?xt=urn:btih:0123"}},
         {"mail:to.txt", {root + "/mail:to.txt"}},
+        // the execute bit alone makes no program
+        {"executable.txt", {root + "/executable.txt"}},
     };
     for (const Case &c : cases) {
         std::filesystem::remove(report);
         RunResult result = run_tovik({c.target, "-ignored"}, options);
         EXPECT_EQ(result.exit_code, 0) << c.target << "\n" << result.out;
         EXPECT_EQ(handler_arguments(), c.expected) << c.target;
+    }
+}
+
+// Runs the command with `arguments` in a user namespace whose own
+// binfmt_misc holds the formats registered by `registrations` (lines for
+// its register file), after the names in `disabled` are switched off;
+// false where the kernel gives no such namespace a binfmt_misc of its own.
+bool run_with_formats(const std::vector<std::string> &registrations,
+                      const std::vector<std::string> &disabled,
+                      const std::vector<std::string> &arguments, const RunOptions &options,
+                      RunResult &result) {
+    const std::string formats = "/proc/sys/fs/binfmt_misc";
+    std::string script = "mount -t binfmt_misc none " + formats + " || exit 99";
+    for (const std::string &line : registrations) {
+        script += "; printf '%s\\n' '" + line + "' >" + formats + "/register || exit 98";
+    }
+    for (const std::string &name : disabled) {
+        script += "; echo 0 >" + formats + "/" + name + " || exit 98";
+    }
+    std::vector<std::string> argv{"unshare",
+                                  "--user",
+                                  "--map-root-user",
+                                  "--mount",
+                                  "sh",
+                                  "-c",
+                                  script + "; exec \"$0\" \"$@\"",
+                                  TOVIK_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    result = run_command(argv, options);
+    EXPECT_NE(result.exit_code, 98) << "a format was refused";
+    return result.exit_code != 99;
+}
+
+// An executable file is a program only in a format that the kernel runs:
+// one registered with it claims a file by its extension or by its first
+// bytes under a mask, while enabled; the program gets its parameters, a
+// document only itself.
+TEST_F(ShellRoute, AFormatRegisteredWithTheKernelMakesAProgram) {
+    struct Case {
+        std::string name;
+        std::string content;
+        bool program;
+    };
+    const std::string probe = PROBE_BINARY;
+    const std::vector<std::string> registrations = {
+        ":tovik-ext:E::tovikfmt::" + probe + ":",
+        ":tovik-magic:M:4:TOVK::" + probe + ":",
+        ":tovik-mask:M::T\\x00VK:\\xff\\x00\\xff\\xff:" + probe + ":",
+        ":tovik-off:M::OFFF::" + probe + ":",
+    };
+    const Case cases[] = {
+        // by its extension, by its bytes at offset 4, by them under a mask
+        {"doc.tovikfmt", "text\n", true},
+        {"magic.txt", "....TOVK\n", true},
+        {"masked.txt", "TzVK\n", true},
+        // the bytes elsewhere, or a format switched off: a document
+        {"misplaced.txt", "xTOVK\n", false},
+        {"disabled.txt", "OFFF\n", false},
+    };
+    for (const Case &c : cases) {
+        write_file(root + "/" + c.name, c.content, 0755);
+        std::filesystem::remove(report);
+        RunResult result;
+        if (!run_with_formats(registrations, {"tovik-off"}, {c.name, "p"}, options, result)) {
+            GTEST_SKIP() << "no binfmt_misc of a user namespace's own";
+        }
+        EXPECT_EQ(result.out, "") << c.name;
+        std::vector<std::string> expected{root + "/" + c.name};
+        if (c.program) {
+            expected.push_back("p");
+        }
+        EXPECT_EQ(handler_arguments(), expected) << c.name;
     }
 }
 
@@ -162,15 +238,16 @@ TEST_F(ShellRoute, WithTheOptOutADocumentInTheWorkingDirectoryStillOpens) {
     }
 }
 
-// The directory name holds a ';', which the program search splits, so only
-// the shell's own retry can find x with a suffix there.
+// The name is relative to the working directory of /d, which the program
+// search does not read, so only the shell's own retry can find x with a
+// suffix there.
 TEST_F(ShellRoute, ThePathextRetryOpensTheFirstCandidateThatOpens) {
     struct Case {
         std::string pathext;
         std::vector<std::string> expected;
     };
-    std::string folder = root + "/a;b";
-    std::filesystem::create_directory(folder);
+    std::string folder = root + "/elsewhere/sub";
+    std::filesystem::create_directories(folder);
     write_file(folder + "/x.txt", "text\n");
     write_file(folder + "/x.orphan", "text\n");
     write_script(folder + "/x.sh", "script");
@@ -185,7 +262,7 @@ TEST_F(ShellRoute, ThePathextRetryOpensTheFirstCandidateThatOpens) {
     for (const Case &c : cases) {
         std::filesystem::remove(report);
         options.set_env["PATHEXT"] = c.pathext;
-        RunResult result = run_tovik({"a;b/x"}, options);
+        RunResult result = run_tovik({"/d", root + "/elsewhere", "sub/x"}, options);
         EXPECT_EQ(result.exit_code, 0) << c.pathext << "\n" << result.out;
         EXPECT_EQ(handler_arguments(), c.expected) << c.pathext;
     }
@@ -263,11 +340,22 @@ TEST_F(ShellRoute, AnUnknownClassIsNoAssociation) {
               LAUNCH_FAILED + NO_ASSOCIATION + windows_form(root + "/doc.txt") + OR_FAILED);
 }
 
-// A copy of the command in a folder of its own finds no opener, or the
-// one put beside it; an opener that cannot start, or ends without its
-// report, is a failed open and no handler starts.
+// A path as a trace record shows it: each backslash doubled.
+std::string traced_form(const std::string &unix_path) {
+    std::string traced;
+    for (char unit : windows_form(unix_path)) {
+        traced += unit == '\\' ? std::string("\\\\") : std::string(1, unit);
+    }
+    return traced;
+}
+
+// A copy of the command in a folder of its own finds no opener, which is
+// then what cannot be found, as the trace says where it was looked for;
+// or it finds the one put beside it. An opener that cannot start, or ends
+// without its report, is a failed open and no handler starts.
 TEST_F(ShellRoute, AMissingOrDeadOpenerIsAFailedOpen) {
     namespace fs = std::filesystem;
+    const std::string opener_missing = "The file tovik-open cannot be found.\n";
     const std::string library_missing = "A library needed to open ";
     const std::string not_taken = "The application did not take the request to open ";
     const std::string doc = windows_form(root + "/doc.txt");
@@ -277,8 +365,8 @@ TEST_F(ShellRoute, AMissingOrDeadOpenerIsAFailedOpen) {
         std::string out;
     };
     const Case cases[] = {
-        {std::nullopt, {"doc.txt"}, library_missing + doc + " cannot be found.\n"},
-        {std::nullopt, {"/wait", "doc.txt"}, library_missing + doc + " cannot be found.\n"},
+        {std::nullopt, {"doc.txt"}, opener_missing},
+        {std::nullopt, {"/wait", "doc.txt"}, opener_missing},
         {"exit 127", {"doc.txt"}, library_missing + doc + " cannot be found.\n"},
         {"kill -KILL $$", {"/wait", "doc.txt"}, not_taken + doc + OR_FAILED},
         {"kill -SEGV $$", {"doc.txt"}, not_taken + doc + OR_FAILED},
@@ -298,6 +386,11 @@ TEST_F(ShellRoute, AMissingOrDeadOpenerIsAFailedOpen) {
         EXPECT_EQ(result.exit_code, 1) << label;
         EXPECT_EQ(result.out, LAUNCH_FAILED + c.out) << label;
         EXPECT_FALSE(file_exists(report)) << label;
+        std::string record = ":err:tovik:fail_launch L\"tovik-open\": L\"looked for as " +
+                             traced_form(alone + "/tovik-open") + ", then as " +
+                             traced_form(alone + "/../libexec/tovik/tovik-open") + "\"\n";
+        EXPECT_EQ(result.err.find(record) != std::string::npos, !c.opener) << label << "\n"
+                                                                           << result.err;
         fs::remove_all(alone);
     }
 }

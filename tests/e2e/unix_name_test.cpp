@@ -1,5 +1,6 @@
 // "/unix" on real runs: an absolute Unix file name is opened, translated to
 // its final Z:\ path and launched with its own folder as working directory.
+#include "tests/e2e/without_proc.h"
 #include "tests/support/run.h"
 
 #include <gtest/gtest.h>
@@ -76,24 +77,44 @@ class UnixName : public testing::Test {
         EXPECT_TRUE(wait_for_file(report)) << "nothing was started: " << result.out;
         return file_exists(report) ? read_probe_report(report) : ProbeReport{};
     }
+
+    // Unix name -> the program it starts, in that program's folder. A link
+    // named last keeps its name, as programs that act on their own name
+    // need; linked folders are resolved.
+    std::vector<std::pair<std::string, std::string>> program_names() {
+        fs::create_directories(root + "/links");
+        fs::create_symlink(root + "/bin/tool", root + "/links/tool");
+        fs::create_symlink(root + "/bin", root + "/bin-link");
+        return {
+            {root + "/bin/tool", root + "/bin/tool"},
+            {root + "/links/tool", root + "/links/tool"},
+            {root + "/bin-link/tool", root + "/bin/tool"},
+            {root + "/bin-link/../bin/./tool", root + "/bin/tool"},
+        };
+    }
 };
 
-// Unix name -> the name the program starts under, in its folder. A link
-// named last keeps its name, as programs that act on their own name need;
-// linked folders are resolved.
 TEST_F(UnixName, AProgramStartsDirectlyInItsOwnFolder) {
-    fs::create_directories(root + "/links");
-    fs::create_symlink(root + "/bin/tool", root + "/links/tool");
-    fs::create_symlink(root + "/bin", root + "/bin-link");
-    const std::pair<std::string, std::string> cases[] = {
-        {root + "/bin/tool", root + "/bin/tool"},
-        {root + "/links/tool", root + "/links/tool"},
-        {root + "/bin-link/tool", root + "/bin/tool"},
-        {root + "/bin-link/../bin/./tool", root + "/bin/tool"},
-    };
-    for (const auto &[name, program] : cases) {
+    for (const auto &[name, program] : program_names()) {
         fs::remove(report);
         ProbeReport probe = started({"/unix", name, "a b", "c"});
+        EXPECT_EQ(probe.cwd, fs::path(program).parent_path().string()) << name;
+        EXPECT_EQ(probe.args, (std::vector<std::string>{program, "a b", "c"})) << name;
+    }
+}
+
+// Where no /proc gives the kernel's name of the opened file, the name's
+// own real path does.
+TEST_F(UnixName, WithoutProcAProgramStillStartsInItsOwnFolder) {
+    for (const auto &[name, program] : program_names()) {
+        fs::remove(report);
+        RunResult result;
+        if (!run_without_proc({"/unix", name, "a b", "c"}, options, result)) {
+            GTEST_SKIP() << "no mount namespace to hide /proc in";
+        }
+        EXPECT_EQ(result.out, "") << name;
+        ASSERT_TRUE(wait_for_file(report)) << "nothing was started: " << name;
+        ProbeReport probe = read_probe_report(report);
         EXPECT_EQ(probe.cwd, fs::path(program).parent_path().string()) << name;
         EXPECT_EQ(probe.args, (std::vector<std::string>{program, "a b", "c"})) << name;
     }
@@ -129,6 +150,31 @@ TEST_F(UnixName, DocumentsAndFoldersGoToTheShell) {
         ProbeReport probe = started({"/unix", name});
         EXPECT_EQ(probe.args, (std::vector<std::string>{probe.args.at(0), opened})) << name;
         EXPECT_EQ(probe.cwd, folder) << name;
+    }
+}
+
+// An absolute name that begins with /d is that option: where its folder is
+// missing and a file of the whole name exists, a record says so, and the
+// launch fails on the folder.
+TEST_F(UnixName, AFileReadAsTheDirectoryOptionIsTraced) {
+    fs::create_directories(root + "/work/ev/folder");
+    struct Row {
+        std::string argument;
+        bool record;
+    };
+    const Row rows[] = {
+        {"/dev/null", true},
+        {"/dev/tovik-nothing-here", false},
+        {"/dev/folder", false},
+    };
+    for (const Row &row : rows) {
+        RunResult result = run_tovik({row.argument, "/b", PROBE}, options);
+        std::string folder = row.argument.substr(2);
+        std::string record = "err:tovik:parse_command_line L\"" + row.argument +
+                             "\" reads as /d L\"" + folder +
+                             "\", a folder that does not exist, though a file of the whole name "
+                             "does\n";
+        EXPECT_EQ(without_thread_ids(result.err), row.record ? record : "") << row.argument;
     }
 }
 

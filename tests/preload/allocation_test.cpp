@@ -1,8 +1,9 @@
 // Out of memory on real runs: for every allocation that a normal run of the
 // command makes, a run in which exactly that one fails. Each such run either
-// succeeds exactly as a normal run, with the child's exit code, or ends
-// with an out-of-memory message and exit code 1 before any child starts;
-// never by a signal, never with a code the child did not give.
+// ends exactly as a normal run, with the child's exit code or the normal
+// failure's message, or ends with an out-of-memory message and exit code 1
+// before any child starts; never by a signal, never with a code the child
+// did not give, never with a reason left out.
 #include "tests/support/run.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,8 @@ bool is_out_of_memory_message(const std::string &out) {
 struct AllocationCase {
     const char *name;
     std::vector<std::string> arguments; // "SCRIPT" stands for a script that runs the probe
-    int exit_code;                      // of a run that succeeds
+    int exit_code;                      // of a normal run
+    bool starts = true;                 // whether a normal run starts the probe
 };
 
 class Allocation : public ::testing::Test {
@@ -65,6 +67,8 @@ const AllocationCase CASES[] = {
     {"direct route", {PROBE, "a b", "c"}, 0},
     {"shell route, waiting", {"/wait", "SCRIPT", "a b"}, 42},
     {"exec", {"/exec", PROBE, "a"}, 42},
+    {"Unix name, waiting", {"/wait", "/unix", PROBE_BINARY, "a"}, 42},
+    {"failed launch", {"tovik_no_such_program"}, 1, false},
 };
 
 TEST_F(Allocation, EachFailedAllocationEndsWithTheMessageOrChangesNothing) {
@@ -83,8 +87,8 @@ TEST_F(Allocation, EachFailedAllocationEndsWithTheMessageOrChangesNothing) {
             RunResult result = run(c, n, report);
             bool refused = result.exit_code == 1 && is_out_of_memory_message(result.out) &&
                            result.err.empty() && !file_exists(report);
-            bool succeeded = result.exit_code == c.exit_code && result.out.empty() &&
-                             wait_for_file(report, 5000);
+            bool succeeded = result.exit_code == c.exit_code && result.out == normal.out &&
+                             (c.starts ? wait_for_file(report, 5000) : !file_exists(report));
             EXPECT_TRUE(refused || succeeded)
                 << c.name << ", allocation " << n << " of " << count << ": exit "
                 << result.exit_code << (file_exists(report) ? ", child started" : "") << "\n"

@@ -18,11 +18,6 @@ RunOptions english(std::map<std::string, std::string> extra = {}) {
     return options;
 }
 
-// Standard error without the thread-id field of each record header.
-std::string without_thread_ids(const std::string &err) {
-    return std::regex_replace(err, std::regex("(^|\n)[0-9a-f]{4,}:"), "$1");
-}
-
 struct UsageRow {
     std::vector<std::string> arguments;
     std::string records; // standard error, thread ids left out

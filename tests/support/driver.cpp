@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -132,4 +133,8 @@ const std::string LAUNCH_FAILED = "Application could not be started, or no appli
 
 std::string utf8_of(const std::u16string &text) {
     return bytes_of_utf16(text);
+}
+
+std::string without_thread_ids(const std::string &err) {
+    return std::regex_replace(err, std::regex("(^|\n)[0-9a-f]{4,}:"), "$1");
 }

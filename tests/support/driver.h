@@ -141,5 +141,8 @@ std::string system_reason(std::uint32_t error, const std::string &file);
 // The command's first words for a failed launch, in English.
 extern const std::string LAUNCH_FAILED;
 
+// Standard error without the thread-id field of each record header.
+std::string without_thread_ids(const std::string &err);
+
 // The UTF-8 bytes of a wide (UTF-16) literal, for expected outputs.
 std::string utf8_of(const std::u16string &text);

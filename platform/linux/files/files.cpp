@@ -1,5 +1,6 @@
 // Linux backend, files: file handles (CreateFileW and the final path of an
-// open file) and GetFileAttributesW from the Unix file status.
+// open file), GetFileAttributesW from the Unix file status, and the text of
+// a small file.
 #include "platform/linux/files/paths.h"
 #include "platform/linux/runtime/errors.h"
 #include "platform/linux/runtime/runtime.h"
@@ -51,25 +52,39 @@ std::optional<std::string> resolved(const std::string &path) {
     return result;
 }
 
-// The name the kernel keeps for the open file, in one look-up. It is the
-// name the file had when last seen: a file deleted, or replaced by
-// another, is not found under it, whatever has that name now.
-std::optional<std::string> descriptor_name(const FileHandle &file) {
+// The name the kernel keeps for the open descriptor, in one look-up;
+// nothing where /proc is not mounted.
+std::optional<std::string> kernel_name(int descriptor) {
     char link[32];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", file.descriptor);
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
     char name[PATH_MAX];
     ssize_t length = readlink(link, name, sizeof name);
     if (length < 0 || static_cast<std::size_t>(length) == sizeof name) {
-        errno = length < 0 ? errno : ENAMETOOLONG;
-        return std::nullopt;
-    }
-    struct stat status;
-    if (name[0] != '/' || stat(std::string(name, length).c_str(), &status) != 0 ||
-        status.st_dev != file.device || status.st_ino != file.inode) {
-        errno = ENOENT;
         return std::nullopt;
     }
     return std::string(name, length);
+}
+
+// The final path of the open file: the name the kernel keeps for it, else,
+// without /proc, the real path of the name it was opened by. Either counts
+// only while it names the very file that was opened, by device and inode:
+// a file deleted or replaced is not found under its name, whatever has
+// that name now. Nothing with errno set when there is none.
+std::optional<std::string> open_file_path(const FileHandle &file) {
+    std::optional<std::string> name = kernel_name(file.descriptor);
+    if (!name) {
+        name = resolved(file.name);
+    }
+    if (!name) {
+        return std::nullopt;
+    }
+    struct stat status;
+    if ((*name)[0] != '/' || stat(name->c_str(), &status) != 0 || status.st_dev != file.device ||
+        status.st_ino != file.inode) {
+        errno = ENOENT;
+        return std::nullopt;
+    }
+    return name;
 }
 
 // A program acts on the name it was started by (a link to a multi-call
@@ -80,7 +95,7 @@ std::optional<std::string> final_name(const FileHandle &file) {
     std::size_t slash = name.find_last_of('/');
     std::string last = name.substr(slash + 1);
     if (!file.linked) {
-        return descriptor_name(file);
+        return open_file_path(file);
     }
     std::optional<std::string> folder = resolved(slash == 0 ? "/" : name.substr(0, slash));
     if (!folder) {
@@ -267,6 +282,20 @@ MissedPaths missed_paths;
 
 bool looked_up_in_vain(std::string_view unix_path) {
     return missed_paths.holds(unix_path);
+}
+
+std::optional<std::string> file_text(const std::string &path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string text;
+    char block[512];
+    for (ssize_t count = 0; (count = read(fd, block, sizeof block)) > 0;) {
+        text.append(block, static_cast<std::size_t>(count));
+    }
+    close(fd);
+    return text;
 }
 
 // GetFileAttributesW, from stat.

@@ -110,6 +110,11 @@ DWORD path_error_of(int unix_error, const std::string &unix_path);
 // Whether GetFileAttributesW found nothing at `unix_path` in this run.
 bool looked_up_in_vain(std::string_view unix_path);
 
+// The whole text of the file at `path`, read by hand: a stream would bring
+// the runtime's locale machinery into the command, whose start relocates
+// it. Nothing when it cannot be opened.
+std::optional<std::string> file_text(const std::string &path);
+
 // Windows file attributes from the Unix file status.
 
 // A folder is FILE_ATTRIBUTE_DIRECTORY; a file that nobody may write is

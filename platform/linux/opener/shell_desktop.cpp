@@ -35,6 +35,7 @@ struct GioCalls {
     decltype(&g_desktop_app_info_get_type) desktop_app_info_get_type;
     decltype(&g_type_check_instance_is_a) type_check_instance_is_a;
     decltype(&g_desktop_app_info_launch_uris_as_manager) desktop_app_info_launch_uris_as_manager;
+    decltype(&g_desktop_app_info_get_boolean) desktop_app_info_get_boolean;
     decltype(&g_object_unref) object_unref;
     decltype(&g_error_free) error_free;
     decltype(&g_free) free;
@@ -66,6 +67,7 @@ bool bind_all(void *library) {
            bind(library, "g_type_check_instance_is_a", calls.type_check_instance_is_a) &&
            bind(library, "g_desktop_app_info_launch_uris_as_manager",
                 calls.desktop_app_info_launch_uris_as_manager) &&
+           bind(library, "g_desktop_app_info_get_boolean", calls.desktop_app_info_get_boolean) &&
            bind(library, "g_object_unref", calls.object_unref) &&
            bind(library, "g_error_free", calls.error_free) && bind(library, "g_free", calls.free);
 }
@@ -224,11 +226,17 @@ DWORD launch(const GioCalls &gio, GAppInfo *application, std::string uri,
     // closing them.
     HandlerSetup setup{directory.empty() ? nullptr : directory.c_str(), waitable, getpid(),
                        start.report, waitable ? start.job : -1};
+    auto *desktop_entry = reinterpret_cast<GDesktopAppInfo *>(application);
     gboolean launched = gio.desktop_app_info_launch_uris_as_manager(
-        reinterpret_cast<GDesktopAppInfo *>(application), &uris, nullptr, flags, set_up_handler,
-        &setup, record_handler, const_cast<HandlerStart *>(&start), &error);
+        desktop_entry, &uris, nullptr, flags, set_up_handler, &setup, record_handler,
+        const_cast<HandlerStart *>(&start), &error);
     if (error != nullptr) {
         gio.error_free(error);
+    }
+    // The library runs such a handler in a terminal program of the ones it
+    // knows, and fails when none is there: the command is told why.
+    if (!launched && gio.desktop_app_info_get_boolean(desktop_entry, "Terminal")) {
+        (void)!write(start.report, &OPENER_NO_TERMINAL, sizeof OPENER_NO_TERMINAL);
     }
     return launched ? 0 : ERROR_EXE_MARKED_INVALID;
 }

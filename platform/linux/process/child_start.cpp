@@ -99,13 +99,7 @@ int open_child_fds(const SpawnRequest &request, ChildFds &fds) {
     } else {
         execve(request.path, request.argv, environ);
     }
-    int error = errno;
-    // A program whose loader or "#!" interpreter is missing fails as if it
-    // were missing itself; it exists, so it is one this system cannot run.
-    if (error == ENOENT && access(request.path, F_OK) == 0) {
-        error = ENOEXEC;
-    }
-    report_and_exit(fds.report_write, error);
+    report_and_exit(fds.report_write, errno);
 }
 
 // 0 once the child has executed its program (the exec closed its end of
@@ -149,6 +143,29 @@ long start_shared_child(const SpawnRequest &request, const ChildFds &fds, pid_t 
                  CLONE_VM | CLONE_VFORK | CLONE_PIDFD | SIGCHLD, &start, &pidfd);
 }
 
+// What a start that found no file missed. A program whose loader or "#!"
+// interpreter is missing fails as if it were missing itself: a missing
+// interpreter is the cause, named as such; a program that exists with a
+// missing loader, or whose interpreter cannot run, is one this system
+// cannot run. A relative interpreter is looked for from where the child
+// started.
+int missing_file_error(const SpawnRequest &request) {
+    if (request.image < 0 && access(request.path, F_OK) != 0) {
+        return ENOENT;
+    }
+    int fd = open(request.path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    std::string interpreter = fd < 0 ? std::string() : interpreter_of_file(fd);
+    if (fd >= 0) {
+        close(fd);
+    }
+    int folder = request.directory >= 0 ? request.directory : AT_FDCWD;
+    if (interpreter.empty() || faccessat(folder, interpreter.c_str(), F_OK, 0) == 0) {
+        return ENOEXEC;
+    }
+    name_failure_cause(interpreter, {});
+    return ENOENT;
+}
+
 void reap(pid_t pid) {
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -185,7 +202,7 @@ int spawn_child(const SpawnRequest &request, SpawnedChild &child) {
     if (error != 0) {
         reap(static_cast<pid_t>(pid));
         close_fd(pidfd);
-        return error;
+        return error == ENOENT ? missing_file_error(request) : error;
     }
     child = SpawnedChild{static_cast<pid_t>(pid), pidfd, request.job};
     return 0;

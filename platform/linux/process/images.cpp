@@ -1,6 +1,6 @@
 // Linux backend, processes: what a file is to start, an ELF image of this
-// machine (GetBinaryTypeW) or a script whose "#!" line names its
-// interpreter.
+// machine (GetBinaryTypeW), a script whose "#!" line names its interpreter,
+// or any file that the kernel executes.
 #include "platform/linux/files/paths.h"
 #include "platform/linux/process/processes.h"
 #include "platform/linux/runtime/errors.h"
@@ -148,6 +148,23 @@ BOOL GetBinaryTypeW(LPCWSTR application_name, LPDWORD binary_type) {
     }
     *binary_type = binary_type_of(machine);
     return TRUE;
+}
+
+// What the kernel executes.
+
+bool is_executable_format(const std::string &path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A program that may be run but not read cannot be looked into.
+    if (fd < 0) {
+        return true;
+    }
+    // The kernel looks at this much of the start, with zeros past the end.
+    char head[256] = {};
+    ssize_t count = pread(fd, head, sizeof head, 0);
+    close(fd);
+    std::string_view start(head, static_cast<std::size_t>(count > 0 ? count : 0));
+    return start.starts_with(std::string_view(ELFMAG, SELFMAG)) || start.starts_with("#!") ||
+           registered_format_claims(std::string_view(head, sizeof head), path);
 }
 
 // Reading a script's "#!" line.

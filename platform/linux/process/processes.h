@@ -5,6 +5,7 @@
 
 #include "platform/linux/runtime/runtime.h"
 #include "platform/linux/runtime/windows_extras.h"
+#include "platform/wide_text.h"
 
 #include <sys/types.h>
 
@@ -47,9 +48,11 @@ void remember_command_arguments(char *const *bytes, WCHAR *const *wide, std::siz
 bool command_argument_area(unsigned long &start, unsigned long &end);
 
 // Starts the child of a SpawnRequest without any shell; returns 0 or the
-// errno of the failure, ENOEXEC for a program that exists but whose loader
-// or interpreter does not, EAGAIN when no process can be made or the job
-// can no longer take it.
+// errno of the failure: ENOENT for a missing program, or for a script whose
+// "#!" interpreter is missing, which is then named as the failure's cause;
+// ENOEXEC for a program that exists but whose loader or interpreter cannot
+// run; EAGAIN when no process can be made or the job can no longer take
+// it.
 int spawn_child(const SpawnRequest &request, SpawnedChild &child);
 
 // In a child between fork and exec: a SIGKILL when the thread that started
@@ -79,6 +82,20 @@ std::vector<char *> pointers_to(std::vector<std::string> &arguments);
 
 // The folder at `path` held open to start a child in, or -1 with errno set.
 int open_folder(const char *path);
+
+// The cause of a failed launch when it is another file than the one
+// launched. The step of a launch service that finds it names it; the
+// service, as it ends, keeps it for launch_failure_cause.
+
+// Names `unix_file` (a Unix path or a plain name; empty: the file launched)
+// as what the failure that the running service is about to report is
+// about, with `note` for the trace (empty: none).
+void name_failure_cause(std::string_view unix_file, WideString note);
+
+// As a launch service for `given` ends with `error` (ERROR_SUCCESS when it
+// succeeded): a cause named meanwhile becomes the one of that failure, and
+// a failure without one forgets what an earlier failure of `given` had.
+void keep_failure_cause(DWORD error, LPCWSTR given);
 
 // Windows priority classes as nice values.
 
@@ -172,6 +189,20 @@ bool machine_runs(WORD machine);
 // The descriptor of the image at the absolute `path` that GetBinaryTypeW
 // examined last, held open; -1 when it examined another file since.
 int examined_image(const std::string &path);
+
+// What the kernel executes: an ELF image, a script with a "#!" line, or a
+// file of a format registered with it (binfmt_misc), which it runs through
+// that format's interpreter. The execute bit alone makes nothing a program:
+// every file on a FAT, NTFS or SMB mount has it.
+
+// Whether the kernel executes the regular file at `path`; true when it
+// cannot be read, as a program that may only be executed.
+bool is_executable_format(const std::string &path);
+
+// Whether a format registered with the kernel claims the file named `path`
+// whose first bytes are `head`, zeros past its end, as the kernel reads
+// it. Read only where nothing else tells, since it lists a folder.
+bool registered_format_claims(std::string_view head, std::string_view path);
 
 // The interpreter that a script's "#!" line names.
 

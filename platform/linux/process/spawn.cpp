@@ -195,10 +195,21 @@ DWORD check_machine(const std::string &path, WORD machine) {
 }
 
 // The working directory, held open so that a missing one cannot be mistaken
-// for a missing program when the start fails; -1 when it cannot be opened.
+// for a missing program when the start fails; -1 with errno set when it
+// cannot be opened.
 int open_directory(LPCWSTR current_directory) {
     std::optional<std::string> path = unix_path_of(current_directory);
-    return path ? open_folder(path->c_str()) : -1;
+    if (!path) {
+        errno = ENOENT;
+        return -1;
+    }
+    return open_folder(path->c_str());
+}
+
+// A folder that cannot be opened is no directory to start in, unless a
+// limit ran out on the way, which is then the reason.
+DWORD directory_error(int error) {
+    return is_resource_limit(error) ? error_from_errno(error) : ERROR_DIRECTORY;
 }
 
 // Starts the child with its handle records made first, so that a started
@@ -317,7 +328,7 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
     }
     int directory = -1;
     if (current_directory != nullptr && (directory = open_directory(current_directory)) < 0) {
-        return fail(ERROR_DIRECTORY);
+        return fail(directory_error(errno));
     }
     bool suspended = (creation_flags & CREATE_SUSPENDED) != 0;
     // The file that was examined is executed as it is, whatever the name
@@ -336,6 +347,7 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
     if (directory >= 0) {
         close(directory);
     }
+    keep_failure_cause(started != FALSE ? ERROR_SUCCESS : GetLastError(), application_name);
     return started;
 }
 

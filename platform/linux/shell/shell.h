@@ -79,3 +79,7 @@ inline constexpr std::string_view OPENER_END = "--";
 // On the report, before the shell's number: a handler is about to execute.
 // An opener that then ends without its number has started it.
 inline constexpr DWORD OPENER_HANDLER_STARTING = 0xFFFFFFFF;
+
+// On the report, before the shell's number of a failure: the handler runs
+// in a terminal, and none could be started for it.
+inline constexpr DWORD OPENER_NO_TERMINAL = 0xFFFFFFFE;

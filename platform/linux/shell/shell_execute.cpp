@@ -150,12 +150,21 @@ bool working_directory(const WCHAR *given, std::string &directory) {
 DWORD open_interpreter(const ShellTarget &target, const SHELLEXECUTEINFOW &exec_info,
                        const std::string &directory, bool waitable, SpawnedChild *child,
                        bool &shares_terminal) {
+    // A failure is about the shell, or the terminal window that opens it,
+    // not the cmd.exe it stands in for; a shell that cannot be run fails
+    // before a window would hide that.
+    if (access(target.location.c_str(), X_OK) != 0) {
+        int error = errno;
+        name_failure_cause(target.location, {});
+        return shell_error_from_errno(error, SE_ERR_ACCESSDENIED);
+    }
     std::optional<std::vector<std::string>> window;
     if ((exec_info.fMask & SEE_MASK_NO_CONSOLE) == 0) {
         window = terminal_window_command(target.location);
     }
     shares_terminal = !window;
     std::vector<std::string> command = window ? *window : std::vector<std::string>{target.location};
+    name_failure_cause(command[0], {});
     return start_program(command, exec_info.lpParameters, directory, !shares_terminal, waitable,
                          child);
 }
@@ -220,6 +229,8 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {
     SpawnedChild child;
     bool shares_terminal = false;
     DWORD error = record == nullptr ? SE_ERR_OOM : open_file(*exec_info, &child, shares_terminal);
+    keep_failure_cause(error == 0 ? ERROR_SUCCESS : error_of_shell_number(error),
+                       exec_info->lpFile);
     if (error == 0 && shares_terminal && !waitable) {
         wait_in_terminal(adopt_process(record, child));
     }

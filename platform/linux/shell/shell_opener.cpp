@@ -1,6 +1,7 @@
 // Linux backend, the shell's "open" of documents and URLs: the command is
 // linked statically and hands them to its opener, which reports back on a
 // pipe whether the open succeeded.
+#include "platform/linux/files/paths.h"
 #include "platform/linux/process/processes.h"
 #include "platform/linux/runtime/errors.h"
 #include "platform/linux/runtime/windows_extras.h"
@@ -26,20 +27,43 @@ namespace {
 // The opener's name beside this executable, as in a build tree.
 constexpr char OPENER_NAME[] = "tovik-open";
 
-// Where the opener is: beside this executable, else where the package
-// installs it, relative to this executable's folder. Never taken from
-// PATH or the current directory, which others may choose: when this
-// executable's folder cannot be known (no /proc), there is no opener.
-std::optional<std::string> opener_path() {
+// This executable's folder, with its last slash; nothing when it cannot be
+// known (no /proc).
+std::optional<std::string> own_folder() {
     char self[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self);
     std::string_view path(self, length > 0 ? static_cast<std::size_t>(length) : 0);
     if (length <= 0 || static_cast<std::size_t>(length) == sizeof self || path[0] != '/') {
         return std::nullopt;
     }
-    std::string folder(path.substr(0, path.rfind('/') + 1));
-    std::string beside = folder + OPENER_NAME;
-    return access(beside.c_str(), X_OK) == 0 ? beside : folder + TOVIK_OPENER_FROM_BINDIR;
+    return std::string(path.substr(0, path.rfind('/') + 1));
+}
+
+// Where the opener is: beside this executable, else where the package
+// installs it, relative to this executable's folder. Never taken from
+// PATH or the current directory, which others may choose: when this
+// executable's folder cannot be known, there is no opener.
+std::optional<std::string> opener_path() {
+    std::optional<std::string> folder = own_folder();
+    if (!folder) {
+        return std::nullopt;
+    }
+    std::string beside = *folder + OPENER_NAME;
+    return access(beside.c_str(), X_OK) == 0 ? beside : *folder + TOVIK_OPENER_FROM_BINDIR;
+}
+
+// A missing opener is what the open failed on, not a library: it is named,
+// and the trace tells where it was looked for.
+DWORD opener_missing() {
+    std::optional<std::string> folder = own_folder();
+    WideString note =
+        folder
+            ? WIDE_LITERAL("looked for as ") + windows_path_of(*folder + OPENER_NAME) +
+                  WIDE_LITERAL(", then as ") + windows_path_of(*folder + TOVIK_OPENER_FROM_BINDIR)
+            : WideString(WIDE_LITERAL("not looked for: without /proc the command's own "
+                                      "folder, where it would be, cannot be known"));
+    name_failure_cause(OPENER_NAME, std::move(note));
+    return SE_ERR_FNF;
 }
 
 std::vector<std::string> opener_arguments(const std::string &opener, int report, int job,
@@ -66,11 +90,17 @@ std::vector<std::string> opener_arguments(const std::string &opener, int report,
     return arguments;
 }
 
-// The shell's number for an opener that could not be started: a limit
-// that ran out, else an opener that is missing or cannot run.
-DWORD start_failure(int error) {
-    return is_resource_limit(error) ? shell_error_from_errno(error, SE_ERR_OOM)
-                                    : SE_ERR_DLLNOTFOUND;
+// The shell's number for the opener at `opener` that could not be started:
+// a limit that ran out, an opener that is missing (or whose interpreter
+// is, which the start named), else one that cannot run.
+DWORD start_failure(int error, const std::string &opener) {
+    if (is_resource_limit(error)) {
+        return shell_error_from_errno(error, SE_ERR_OOM);
+    }
+    if (error != ENOENT) {
+        return SE_ERR_DLLNOTFOUND;
+    }
+    return access(opener.c_str(), F_OK) == 0 ? SE_ERR_FNF : opener_missing();
 }
 
 // How long the opener may take to report: it loads the desktop's library
@@ -117,14 +147,20 @@ Report read_record(int report, const timespec &start, DWORD &number) {
 // The opener's report: received with the shell's number (0 for a
 // success), missing when it ended without one, late when the bound passed.
 // A handler that told of its start before the opener ended without its
-// number has been started: that is a success, never a failure.
+// number has been started: that is a success, never a failure. A handler
+// that found no terminal to run in is named as the cause of the failure.
 Report read_report(int report, DWORD &number) {
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     bool handler_starting = false;
     Report outcome = read_record(report, start, number);
-    while (outcome == Report::received && number == OPENER_HANDLER_STARTING) {
-        handler_starting = true;
+    while (outcome == Report::received &&
+           (number == OPENER_HANDLER_STARTING || number == OPENER_NO_TERMINAL)) {
+        handler_starting = handler_starting || number == OPENER_HANDLER_STARTING;
+        if (number == OPENER_NO_TERMINAL) {
+            name_failure_cause({}, WIDE_LITERAL("the application set to open it runs in a "
+                                                "terminal, and none could be started for it"));
+        }
         outcome = read_record(report, start, number);
     }
     if (outcome == Report::missing && handler_starting) {
@@ -135,21 +171,10 @@ Report read_report(int report, DWORD &number) {
 }
 
 // Adds the pids listed in the file `path` (a task's children, blank
-// separated) to `children`. Read by hand: a stream would bring the
-// runtime's locale machinery into the command, whose start relocates it.
+// separated) to `children`.
 void read_children(const std::string &path, std::vector<pid_t> &children) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    std::string list;
-    char block[512];
-    for (ssize_t count = 0; (count = read(fd, block, sizeof block)) > 0;) {
-        list.append(block, static_cast<std::size_t>(count));
-    }
-    close(fd);
     pid_t child = 0;
-    for (char c : list) {
+    for (char c : file_text(path).value_or(std::string())) {
         if (c >= '0' && c <= '9') {
             child = child * 10 + (c - '0');
         } else if (child != 0) {
@@ -226,7 +251,7 @@ DWORD open_in_application(const ShellTarget &target, const std::string &entry,
                           const std::string &directory, bool waitable, SpawnedChild *child) {
     std::optional<std::string> found = opener_path();
     if (!found) {
-        return SE_ERR_DLLNOTFOUND;
+        return opener_missing();
     }
     const std::string &opener = *found;
     int report[2];
@@ -254,7 +279,7 @@ DWORD open_in_application(const ShellTarget &target, const std::string &entry,
     }
     if (error != 0) {
         close(report[0]);
-        return start_failure(error);
+        return start_failure(error, opener);
     }
     DWORD number = 0;
     Report outcome = read_report(report[0], number);

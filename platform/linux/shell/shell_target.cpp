@@ -81,10 +81,12 @@ std::optional<std::string> file_url_path(const std::string &url) {
     return path;
 }
 
+// An executable file is a program only in a format the kernel executes;
+// anything else opens as a document.
 bool is_program(const std::string &path) {
     struct stat status {};
     return !looked_up_in_vain(path) && stat(path.c_str(), &status) == 0 &&
-           S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0;
+           S_ISREG(status.st_mode) && access(path.c_str(), X_OK) == 0 && is_executable_format(path);
 }
 
 // Why `path` cannot be opened, as a shell error number; 0 when it can.

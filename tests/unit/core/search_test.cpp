@@ -96,9 +96,21 @@ const SearchCase SEARCH_CASES[] = {
     {{"tools/.com", "work/"}, UNSET, UNSET, "work", u"@\\tools\\", u"@\\tools\\.com"},
     {{"tools/x.com", "work/"}, UNSET, ".bat;.com;.cmd;.exe", "work", u"@\\tools\\", u""},
     {{"tools/x.com", "work/"}, UNSET, UNSET, "work", u"@\\tools\\", u"@\\tools\\"},
-    // a ";" in the directory part splits it: @\a and the relative b
-    {{"a/prog.exe", "work/"}, UNSET, UNSET, "work", u"@\\a;b\\prog", u"@\\a\\prog.exe"},
-    {{"work/b/prog.exe"}, UNSET, UNSET, "work", u"@\\a;b\\prog", u"@\\work\\b\\prog.exe"},
+    // a ";" in the directory part names that folder, never @\a or the
+    // relative b, and a quote before it changes nothing
+    {{"a;b/prog.exe", "a/prog.exe", "work/b/prog.exe"},
+     UNSET,
+     UNSET,
+     "work",
+     u"@\\a;b\\prog",
+     u"@\\a;b\\prog.exe"},
+    {{"a/prog.exe", "work/b/prog.exe"}, UNSET, UNSET, "work", u"@\\a;b\\prog", u""},
+    {{"work/q\"x;b/prog.exe", "work/q\"x/prog.exe", "work/b/prog.exe"},
+     UNSET,
+     UNSET,
+     "work",
+     u"q\"x;b\\prog",
+     u"@\\work\\q\"x;b\\prog.exe"},
     // a PATH directory with a ';' arrives quoted and is searched whole
     {{"My;Dir/tool.exe", "work/"}, "@/My;Dir", UNSET, "work", u"tool", u"@\\My;Dir\\tool.exe"},
     // empty and quote-only entries do not end the search
