@@ -92,10 +92,10 @@ int open_child_fds(const SpawnRequest &request, ChildFds &fds) {
     // Marked rather than closed, so that the report stays usable until the
     // exec.
     if (request.standard_streams_only) {
-        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        kernel::close_range(3, ~0U, kernel::MARK_CLOSE_ON_EXEC);
     }
     if (request.image >= 0) {
-        execveat(request.image, "", request.argv, environ, AT_EMPTY_PATH);
+        kernel::execveat(request.image, "", request.argv, environ, AT_EMPTY_PATH);
     } else {
         execve(request.path, request.argv, environ);
     }

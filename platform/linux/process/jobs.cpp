@@ -130,7 +130,7 @@ int waited_job_channel() {
 }
 
 int enter_job(int channel) {
-    int pidfd = pidfd_open(getpid(), 0);
+    int pidfd = kernel::pidfd_open(getpid(), 0);
     // The pidfd closes with the exec.
     return pidfd < 0 ? errno : send_pidfd(channel, pidfd);
 }
@@ -336,10 +336,10 @@ struct Watched {
 [[noreturn]] void kill_all(Watched &watched, int channel) {
     shutdown(channel, SHUT_RD);
     for (int pidfd = 0; (pidfd = receive_pidfd(channel)) > 0;) {
-        pidfd_send_signal(pidfd, SIGKILL, nullptr, 0);
+        kernel::pidfd_send_signal(pidfd, SIGKILL);
     }
     for (int i = 2; i < watched.count; ++i) {
-        pidfd_send_signal(watched.entries[i].fd, SIGKILL, nullptr, 0);
+        kernel::pidfd_send_signal(watched.entries[i].fd, SIGKILL);
     }
     _exit(0);
 }
