@@ -88,9 +88,13 @@ bench_copies() {
     export BENCH_COPIES
     real_tovik=$tovik
     tovik={copy}/tovik
-    for floor in $floors; do
-        eval "$floor={copy}/$floor"
-    done
+    spawn_floor={copy}/spawn_floor
+    wait_floor={copy}/wait_floor
+    lookup_floor={copy}/lookup_floor
+    static_true={copy}/static_true
+    spawn_floor_musl={copy}/spawn_floor_musl
+    wait_floor_musl={copy}/wait_floor_musl
+    watcher_floor_musl={copy}/watcher_floor_musl
     env={copy}/env
     setsid={copy}/setsid
 }
