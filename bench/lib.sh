@@ -87,16 +87,16 @@ bench_copies() {
     done
     export BENCH_COPIES
     real_tovik=$tovik
-    tovik={copy}/tovik
-    spawn_floor={copy}/spawn_floor
-    wait_floor={copy}/wait_floor
-    lookup_floor={copy}/lookup_floor
-    static_true={copy}/static_true
-    spawn_floor_musl={copy}/spawn_floor_musl
-    wait_floor_musl={copy}/wait_floor_musl
-    watcher_floor_musl={copy}/watcher_floor_musl
-    env={copy}/env
-    setsid={copy}/setsid
+    tovik='{copy}/tovik'
+    spawn_floor='{copy}/spawn_floor'
+    wait_floor='{copy}/wait_floor'
+    lookup_floor='{copy}/lookup_floor'
+    static_true='{copy}/static_true'
+    spawn_floor_musl='{copy}/spawn_floor_musl'
+    wait_floor_musl='{copy}/wait_floor_musl'
+    watcher_floor_musl='{copy}/watcher_floor_musl'
+    env='{copy}/env'
+    setsid='{copy}/setsid'
 }
 
 # compare LABEL OURS PEER [RUNS]: tovik's command line against the peer's,
