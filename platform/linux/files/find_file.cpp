@@ -201,7 +201,7 @@ HANDLE FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
     if (!folder) {
         return fail(ERROR_PATH_NOT_FOUND);
     }
-    int directory = open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int directory = kernel::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0) {
         bool missing = errno == ENOENT || errno == ENOTDIR;
         return fail(missing ? ERROR_PATH_NOT_FOUND : path_error_of(errno, *folder));

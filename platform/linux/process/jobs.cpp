@@ -5,6 +5,7 @@
 #include "platform/linux/process/processes.h"
 #include "platform/linux/runtime/errors.h"
 #include "platform/linux/runtime/runtime.h"
+#include "platform/linux/runtime/system_calls.h"
 #include "platform/linux/runtime/windows_extras.h"
 
 #include <fcntl.h>
@@ -203,7 +204,7 @@ void keep_only(int a, int b) {
 // stat line, the same in a fork of it; false when they cannot be read.
 bool stat_argument_area(unsigned long &start, unsigned long &end) {
     char line[1024];
-    int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    int fd = kernel::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
     ssize_t count = fd < 0 ? -1 : read(fd, line, sizeof line - 1);
     if (fd >= 0) {
         close(fd);

@@ -1,8 +1,10 @@
-// Linux backend: the system calls this layer makes that not every C library
-// wraps (musl has none of these), made directly, so that the command
-// builds the same on either.
+// Linux backend: the system calls this layer makes directly: those not
+// every C library wraps (musl has none of the pidfd, close_range and
+// execveat calls), and one it wraps at a cost, so that the command builds
+// and runs the same on either.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -14,6 +16,12 @@ namespace kernel {
 
 // The flag of close_range that marks the descriptors close-on-exec.
 constexpr unsigned MARK_CLOSE_ON_EXEC = 1U << 2;
+
+// An open in one system call: musl's open follows O_CLOEXEC with a second
+// one, for kernels older than any this command runs on. Never creates.
+inline int open(const char *path, int flags) {
+    return static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags));
+}
 
 inline int pidfd_open(pid_t pid, unsigned flags) {
     return static_cast<int>(syscall(SYS_pidfd_open, pid, flags));
