@@ -283,11 +283,12 @@ class LookupFolder {
   public:
     // The descriptor to look the last component of `path` up in, that
     // component in `name`; AT_FDCWD with the whole path where the folder is
-    // not held.
+    // not held or the path ends in a separator.
     int folder_of(std::string_view path, const char *&name) {
         std::size_t slash = path.find_last_of('/');
         name = path.data();
-        if (slash == std::string_view::npos || slash == 0 || slash >= sizeof folder) {
+        if (slash == std::string_view::npos || slash == 0 || slash + 1 == path.size() ||
+            slash >= sizeof folder) {
             return AT_FDCWD;
         }
         if (path.substr(0, slash) != std::string_view(folder, length)) {
