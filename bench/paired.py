@@ -76,8 +76,10 @@ def run_seconds(command):
     _, status = os.waitpid(pid, 0)
     spent = time.perf_counter() - start
     reap_descendants()
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{os.fsdecode(command[0])} failed")
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        ending = f"signal {-code}" if code < 0 else f"exit code {code}"
+        sys.exit(f"{os.fsdecode(command[0])} failed ({ending}), {len(command)} arguments")
     return spent
 
 
