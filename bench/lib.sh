@@ -71,14 +71,15 @@ bench_begin() {
 # the page cache in folios of other sizes, which moves the time of an exec
 # by 5-11 %. The rows name them as {copy}/NAME, and each round runs the
 # next copy (bench/paired.py); env-again is a second copy of env, for the
-# noise row. $real_tovik stays the build's own, for the checks.
+# noise row. The opener goes beside each copy of tovik, where it looks
+# for it. $real_tovik stays the build's own, for the checks.
 bench_copies() {
     BENCH_COPIES=
     for copy in 1 2; do
         folder=$work/copy$copy
         mkdir "$folder"
-        for file in "$tovik" $(for floor in $floors; do echo "$build/bench/$floor"; done) \
-            /usr/bin/env /usr/bin/setsid; do
+        for file in "$tovik" "$build/tovik-open" \
+            $(for floor in $floors; do echo "$build/bench/$floor"; done) /usr/bin/env /usr/bin/setsid; do
             cat "$file" >"$folder/${file##*/}"
         done
         cat /usr/bin/env >"$folder/env-again"

@@ -70,9 +70,13 @@ def reap_descendants():
             return
 
 
+# What the commands write goes nowhere: this process's output is the rows.
+QUIET = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)]
+
+
 def run_seconds(command):
     start = time.perf_counter()
-    pid = os.posix_spawnp(command[0], command, os.environ)
+    pid = os.posix_spawnp(command[0], command, os.environ, file_actions=QUIET)
     _, status = os.waitpid(pid, 0)
     spent = time.perf_counter() - start
     reap_descendants()
