@@ -224,7 +224,7 @@ def main(arguments):
     elif mode == "memory" and len(arguments) == 7:
         memory_row(arguments[1], int(arguments[2]), arguments[3], arguments[4], arguments[5],
                    int(arguments[6]))
-    elif mode == "folders" and len(arguments) == 10:
+    elif mode == "folders" and len(arguments) == 9:
         folders_row(arguments[1], int(arguments[2]), int(arguments[3]), int(arguments[4]),
                     arguments[5:])
     elif mode == "arguments" and len(arguments) == 7:
