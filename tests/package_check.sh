@@ -59,8 +59,9 @@ done
 
 deb=$(ls "$scratch"/one/tovik_*_amd64.deb)
 dpkg-deb --field "$deb" Depends Recommends Built-Using
-# The statically linked C library and C++ runtime, by their sources.
-dpkg-deb --field "$deb" Built-Using | grep -q "glibc (= .*gcc-[0-9]* (= \|gcc-[0-9]* (= .*glibc (= "
+# The statically linked C library (the command's) and C++ runtime (the
+# opener's), by their sources.
+dpkg-deb --field "$deb" Built-Using | grep -q "gcc-[0-9]* (= .*musl (= "
 lintian --fail-on error,warning "$deb"
 echo "lintian: no errors or warnings"
 

@@ -285,3 +285,8 @@ std::string system_reason(std::uint32_t error, const std::string &file) {
     return bytes_from_utf16(expand_first_insert(table_system_text(LANGID_ENGLISH_US, error),
                                                 utf16_from_bytes(file).c_str()));
 }
+
+bool is_out_of_memory_message(const std::string &out) {
+    return out == LAUNCH_FAILED + "There is not enough memory to finish this operation.\n" ||
+           out == LAUNCH_FAILED + "The system has too little memory for this command.\n";
+}

@@ -34,3 +34,8 @@ bool others_may_reach(const std::string &path);
 // The Z:\ form of an absolute Unix path: a target that begins with '/'
 // would be read as an option.
 std::string windows_form(std::string unix_path);
+
+// Whether `out` is the command's out-of-memory message, in English. The
+// command's own allocations report error 14; a service of the platform that
+// runs out reports 8, as the Windows services do.
+bool is_out_of_memory_message(const std::string &out);

@@ -3,6 +3,7 @@
 #include "platform/linux/console/console.h"
 
 #include "platform/linux/runtime/errors.h"
+#include "platform/linux/runtime/system_calls.h"
 #include "platform/linux/text/code_pages.h"
 #include "platform/linux/text/utf.h"
 
@@ -126,7 +127,7 @@ BOOL WriteConsoleW(HANDLE console_output, const void *buffer, DWORD chars_to_wri
 // goes to it, and it speaks the locale's codeset; a process without one has
 // no console, and 0 says so, as for a Windows process that has none.
 UINT GetConsoleOutputCP() {
-    int terminal = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    int terminal = kernel::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (terminal < 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;

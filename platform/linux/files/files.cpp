@@ -4,6 +4,7 @@
 #include "platform/linux/files/paths.h"
 #include "platform/linux/runtime/errors.h"
 #include "platform/linux/runtime/runtime.h"
+#include "platform/linux/runtime/system_calls.h"
 #include "platform/linux/text/utf.h"
 
 #include <fcntl.h>
@@ -122,12 +123,12 @@ const char *kept_final_name(FileHandle &file) {
 // first open, which does not follow it, tells, and most names need no
 // other.
 int open_file(const char *path, struct stat &status, bool &linked) {
-    int descriptor = open(path, O_PATH | O_CLOEXEC | O_NOFOLLOW);
+    int descriptor = kernel::open(path, O_PATH | O_CLOEXEC | O_NOFOLLOW);
     bool known = descriptor >= 0 && fstat(descriptor, &status) == 0;
     linked = known && S_ISLNK(status.st_mode);
     if (linked) {
         close(descriptor);
-        descriptor = open(path, O_PATH | O_CLOEXEC);
+        descriptor = kernel::open(path, O_PATH | O_CLOEXEC);
         known = descriptor >= 0 && fstat(descriptor, &status) == 0;
     }
     if (descriptor >= 0 && !known) {
@@ -285,7 +286,7 @@ bool looked_up_in_vain(std::string_view unix_path) {
 }
 
 std::optional<std::string> file_text(const std::string &path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = kernel::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return std::nullopt;
     }

@@ -4,6 +4,7 @@
 #include "platform/linux/files/paths.h"
 #include "platform/linux/process/processes.h"
 #include "platform/linux/runtime/errors.h"
+#include "platform/linux/runtime/system_calls.h"
 #include "platform/linux/runtime/windows_extras.h"
 #include "platform/linux/shell/shell.h"
 
