@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package and the Windows zip in two copies of the tree,
-# in different folders, and compares the bytes; checks the package as a
-# distribution would (lintian, failing on any error or warning), unpacks it
-# into a root of its own and runs the unpacked command, its opener, its completion
-# and its man page there. The system's package database is only read, so an
+# Builds the Debian source package of each of two copies of the tree, in
+# different folders, then the binary packages from each source package
+# unpacked, and the Windows zip, and compares the bytes; checks the
+# packages as a distribution would (lintian, failing on any error or
+# warning), unpacks the binary package into a root of its own and runs the
+# unpacked command, its opener, its completion and its man page there. The system's package database is only read, so an
 # installed tovik stays as it was and runs side by side never wait for its
 # lock.
 set -euo pipefail
@@ -17,18 +18,22 @@ installed_before=$(installed_tovik)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# A clean copy of the working tree: what a clone of it would hold.
+# A clean copy of the working tree: what a fresh clone of it would hold.
 copy_tree() {
     mkdir -p "$1"
     git ls-files -z -co --exclude-standard | tar -c --null --ignore-failed-read -T - 2>/dev/null |
         tar -x -C "$1"
 }
 
-# The release build, the Debian package and the Windows zip of one copy.
-# dpkg-buildpackage writes the package into the tree's parent, so each
+# In the folder of one copy (tree/): the source package made from the copy,
+# the binary packages built from that source unpacked (unpacked/), as a
+# distribution's build machine gets it, and the Windows zip of the copy.
+# dpkg-buildpackage writes the packages into the tree's parent, so each
 # copy has a folder of its own.
 build_copy() {
-    (cd "$1" && dpkg-buildpackage -us -uc -b && cmake --preset windows &&
+    (cd "$1/tree" && dpkg-buildpackage -us -uc -S && cd .. &&
+        dpkg-source -x tovik_*.dsc unpacked && cd unpacked && dpkg-buildpackage -us -uc -b &&
+        cd ../tree && cmake --preset windows &&
         cmake --build --preset windows --target tovik_zip) >"$1.log" 2>&1 || {
         cat "$1.log"
         return 1
@@ -38,31 +43,58 @@ build_copy() {
 # Two copies in folders of different lengths and depths, with files of
 # different times, build the same bytes, with the time of the last commit.
 # (Both build at once: the Windows header's time stamp, the one build time
-# they could share, is checked to be 0 by the inspection.)
+# they could share, is checked to be 0 by the inspection.) The source
+# package keeps the files' times that are older than that, so the second
+# unpacked source has older files too.
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
-one=$scratch/one/tovik
-two=$scratch/second/other-folder/tovik
-copy_tree "$one"
-copy_tree "$two"
-find "$two" -exec touch -h -d "@$((SOURCE_DATE_EPOCH - 86400))" {} +
+one=$scratch/one
+two=$scratch/second/other-folder
+copy_tree "$one/tree"
+copy_tree "$two/tree"
+find "$two/tree" -exec touch -h -d "@$((SOURCE_DATE_EPOCH - 86400))" {} +
+# Each build is waited for, so that a failed one never leaves the other
+# running in a scratch folder that is being removed.
 build_copy "$one" &
 first=$!
-build_copy "$two"
-wait "$first"
-for file in build/release/tovik build/release/tovik-open ../tovik_*_amd64.deb \
-    ../tovik-dbgsym_*_amd64.deb build/windows/tovik.exe build/windows/tovik-*-windows-x86_64.zip; do
+built=0
+build_copy "$two" || built=$?
+wait "$first" || built=$?
+[ "$built" = 0 ]
+for file in unpacked/build/release/tovik unpacked/build/release/tovik-open tovik_*_amd64.deb \
+    tovik-dbgsym_*_amd64.deb tree/build/windows/tovik.exe \
+    tree/build/windows/tovik-*-windows-x86_64.zip; do
     # shellcheck disable=SC2086 # the package's name is a pattern
     cmp $one/$file $two/$file
     echo "same bytes from both trees: $(basename $one/$file)"
 done
 
-deb=$(ls "$scratch"/one/tovik_*_amd64.deb)
+# lintian's every word on each file, the pedantic and experimental ones
+# and the overridden ones too (a note that it runs as root aside); an error
+# or a warning that is not overridden fails the check. (lintian counts an
+# overridden warning it shows as a failure, so the verdict is read from
+# its words.)
+lint() {
+    local words
+    words=$(lintian --fail-on none --display-info --pedantic --display-experimental \
+        --show-overrides "$1" 2>&1) || {
+        echo "$words"
+        return 1
+    }
+    words=$(grep -v '^running with root privileges' <<<"$words" || true)
+    printf 'lintian %s:\n%s\n' "$(basename "$1")" "${words:-(nothing to say)}"
+    ! grep -q '^[EW]: ' <<<"$words"
+}
+for file in "$one"/tovik_*.dsc "$one"/tovik_*_source.changes "$one"/tovik_*_amd64.deb \
+    "$one"/tovik-dbgsym_*_amd64.deb "$one"/tovik_*_amd64.changes; do
+    lint "$file"
+done
+echo "lintian: no errors or warnings"
+
+deb=$(ls "$one"/tovik_*_amd64.deb)
 dpkg-deb --field "$deb" Depends Recommends Built-Using
 # The statically linked C library and C++ runtime, by their sources.
 dpkg-deb --field "$deb" Built-Using | grep -q "glibc (= .*gcc-[0-9]* (= \|gcc-[0-9]* (= .*glibc (= "
-lintian --fail-on error,warning "$deb"
-echo "lintian: no errors or warnings"
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
@@ -105,8 +137,8 @@ echo "unpacked tovik finds its opener in /usr/libexec/tovik/"
 
 # The man page is of this version (the changelog's).
 version=$(dpkg-deb --field "$deb" Version)
-zcat "$root/usr/share/man/man1/tovik.1.gz" | head -n 1 | grep -qF "\"tovik ${version%-*}\"" || {
-    echo "the man page's header does not name tovik ${version%-*}" >&2
+zcat "$root/usr/share/man/man1/tovik.1.gz" | head -n 1 | grep -qF "\"tovik $version\"" || {
+    echo "the man page's header does not name tovik $version" >&2
     exit 1
 }
 
@@ -140,15 +172,15 @@ done
 echo "the copyright file names the libraries linked into tovik and tovik-open"
 
 # The notices name the library of every file each binary was linked from.
-needed=$(readelf -d "$one/build/release/tovik-open" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
-python3 tests/notices_check.py docs/notices tovik "$one/build/release/tovik.map"
+needed=$(readelf -d "$one/unpacked/build/release/tovik-open" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
+python3 tests/notices_check.py docs/notices tovik "$one/unpacked/build/release/tovik.map"
 # shellcheck disable=SC2086 # one argument a shared object
-python3 tests/notices_check.py docs/notices tovik-open "$one/build/release/tovik-open.map" $needed
-python3 tests/notices_check.py docs/notices tovik.exe "$one/build/windows/tovik.map"
+python3 tests/notices_check.py docs/notices tovik-open "$one/unpacked/build/release/tovik-open.map" $needed
+python3 tests/notices_check.py docs/notices tovik.exe "$one/tree/build/windows/tovik.map"
 
 # The zip: the command, its README, the licence's whole text and the
 # notices of the runtime it carries.
-python3 - "$one"/build/windows/tovik-*-windows-x86_64.zip LICENSE <<'EOF'
+python3 - "$one"/tree/build/windows/tovik-*-windows-x86_64.zip LICENSE <<'EOF'
 import pathlib, sys, zipfile
 archive = zipfile.ZipFile(sys.argv[1])
 names = sorted(name.split("/", 1)[1] for name in archive.namelist())
