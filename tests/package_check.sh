@@ -91,6 +91,22 @@ for file in "$one"/tovik_*.dsc "$one"/tovik_*_source.changes "$one"/tovik_*_amd6
 done
 echo "lintian: no errors or warnings"
 
+# The package build's flags, from its log: the distribution's as
+# dpkg-buildflags gives them with the options of debian/rules, and nothing
+# of CMake's release build or of the project's own hardening over them. A
+# plain release build of the same tree keeps the project's.
+maint_options=$(sed -n 's/^export DEB_BUILD_MAINT_OPTIONS = //p' debian/rules)
+buildflags() {
+    (cd "$one/unpacked" && DEB_BUILD_MAINT_OPTIONS=$maint_options dpkg-buildflags --get "$1")
+}
+echo "the package build's compile and link of tovik:"
+grep -e '-o CMakeFiles/tovik.dir/launcher/main.cpp.o ' -e '-o tovik ' "$one.log"
+python3 tests/build_flags_check.py distribution "$one.log" \
+    "$(buildflags CXXFLAGS) $(buildflags CPPFLAGS)" "$(buildflags LDFLAGS)"
+(cd "$one/tree" && cmake --preset release >/dev/null)
+python3 tests/build_flags_check.py project \
+    <(ninja -C "$one/tree/build/release" -t commands tovik tovik-open)
+
 deb=$(ls "$one"/tovik_*_amd64.deb)
 dpkg-deb --field "$deb" Depends Recommends Built-Using
 # The statically linked C library and C++ runtime, by their sources.
