@@ -25,17 +25,26 @@ copy_tree() {
         tar -x -C "$1"
 }
 
+# How a distribution's build machine runs a command: in a clean
+# environment, without a controlling terminal, a network or standard input.
+build_machine() {
+    setsid -w unshare --net env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/nonexistent \
+        SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" "$@" </dev/null
+}
+
 # In the folder of one copy (tree/): the source package made from the copy,
-# the binary packages built from that source unpacked (unpacked/), as a
-# distribution's build machine gets it, and the Windows zip of the copy.
-# dpkg-buildpackage writes the packages into the tree's parent, so each
-# copy has a folder of its own.
+# the binary packages built from that source unpacked (unpacked/) by the
+# command that follows the folder, as a build machine gets it, and the
+# Windows zip of the copy. dpkg-buildpackage writes the packages into the
+# tree's parent, so each copy has a folder of its own.
 build_copy() {
-    (cd "$1/tree" && dpkg-buildpackage -us -uc -S && cd .. &&
-        dpkg-source -x tovik_*.dsc unpacked && cd unpacked && dpkg-buildpackage -us -uc -b &&
-        cd ../tree && cmake --preset windows &&
-        cmake --build --preset windows --target tovik_zip) >"$1.log" 2>&1 || {
-        cat "$1.log"
+    local folder=$1
+    shift
+    (cd "$folder/tree" && dpkg-buildpackage -us -uc -S && cd .. &&
+        "$@" dpkg-source -x tovik_*.dsc unpacked && cd unpacked &&
+        "$@" dpkg-buildpackage -us -uc -b && cd ../tree && cmake --preset windows &&
+        cmake --build --preset windows --target tovik_zip) >"$folder.log" 2>&1 || {
+        cat "$folder.log"
         return 1
     }
 }
@@ -45,22 +54,34 @@ build_copy() {
 # (Both build at once: the Windows header's time stamp, the one build time
 # they could share, is checked to be 0 by the inspection.) The source
 # package keeps the files' times that are older than that, so the second
-# unpacked source has older files too.
+# unpacked source has older files too. The first builds as root without
+# its tests (nocheck); the second as a user that no account names, and
+# runs the tests a build machine runs.
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
 one=$scratch/one
 two=$scratch/second/other-folder
+builder=59999
 copy_tree "$one/tree"
 copy_tree "$two/tree"
 find "$two/tree" -exec touch -h -d "@$((SOURCE_DATE_EPOCH - 86400))" {} +
+chmod a+rx "$scratch" "$scratch/second"
+chown "$builder:$builder" "$two"
 # Each build is waited for, so that a failed one never leaves the other
 # running in a scratch folder that is being removed.
-build_copy "$one" &
+build_copy "$one" build_machine env DEB_BUILD_OPTIONS=nocheck &
 first=$!
 built=0
-build_copy "$two" || built=$?
+build_copy "$two" build_machine setpriv --reuid="$builder" --regid="$builder" --clear-groups \
+    env DEB_BUILD_OPTIONS=parallel=$((($(nproc) + 3) / 4)) || built=$?
 wait "$first" || built=$?
 [ "$built" = 0 ]
+# The tests ran in the second build alone, and all passed.
+if grep -E 'tests passed, [0-9]+ tests failed out of' "$one.log"; then
+    echo "the build told nocheck ran tests" >&2
+    exit 1
+fi
+grep -E '^100% tests passed, 0 tests failed out of [0-9]+$' "$two.log"
 for file in unpacked/build/release/tovik unpacked/build/release/tovik-open tovik_*_amd64.deb \
     tovik-dbgsym_*_amd64.deb tree/build/windows/tovik.exe \
     tree/build/windows/tovik-*-windows-x86_64.zip; do
