@@ -208,6 +208,38 @@ for text in "the GNU C Library" "the GNU C++ Library" "GCC RUNTIME LIBRARY EXCEP
 done
 echo "the copyright file names the libraries linked into tovik and tovik-open"
 
+# The source's and the package's copyright files read as machine-readable
+# ones, by Debian's own reader (the system's Python has it): every licence
+# a Files paragraph names has its paragraph, the source is under tovik's
+# licence, and each installed binary under those of everything linked into
+# it.
+/usr/bin/python3 - debian/copyright "$copyright" <<'EOF'
+import sys
+from debian.copyright import Copyright
+
+
+def read(path):
+    with open(path) as text:
+        return Copyright(text, strict=True)
+
+
+def licences(copyright, path):
+    names = copyright.find_files_paragraph(path).license.synopsis.split(" and ")
+    given = {paragraph.license.synopsis for paragraph in copyright.all_license_paragraphs()}
+    missing = [name for name in names if name not in given]
+    assert not missing, f"{path}: no License paragraph for {missing}"
+    return set(names)
+
+
+source, installed = read(sys.argv[1]), read(sys.argv[2])
+for copyright in (source, installed):
+    assert licences(copyright, "launcher/main.cpp") == {"Apache-2.0"}
+linked = {"Apache-2.0", "LGPL-2.1+", "GPL-3+ with GCC-Runtime-3.1 exception"}
+for binary in ("usr/bin/tovik", "usr/libexec/tovik/tovik-open"):
+    assert licences(installed, binary) == linked, binary
+print("both copyright files are machine-readable, each binary under every licence linked into it")
+EOF
+
 # The notices name the library of every file each binary was linked from.
 needed=$(readelf -d "$one/unpacked/build/release/tovik-open" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
 python3 tests/notices_check.py docs/notices tovik "$one/unpacked/build/release/tovik.map"
