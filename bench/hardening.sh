@@ -28,7 +28,7 @@ bench_build
 cmake --preset release -B "$plain_build" -DTOVIK_HARDEN=OFF >/dev/null
 cmake --build "$plain_build" --target tovik >/dev/null
 cp "$plain" "$plain_copy"
-bench_require hyperfine
+bench_require
 bench_begin
 hardening_comparisons
 bench_table

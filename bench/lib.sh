@@ -15,21 +15,25 @@ runs=${BENCH_RUNS:-15}
 # The same small PATH for every command, found the same way by all of them.
 run_path=/usr/local/bin:/usr/bin:/bin
 
-spawn_floor=$build/bench/spawn_floor
-wait_floor=$build/bench/wait_floor
-lookup_floor=$build/bench/lookup_floor
-static_true=$build/bench/static_true
+# The floors: static C programs that only start their arguments (and wait
+# for them, or also fork one watcher first, as a job does), or only make
+# the search's look-ups and start what they find, the least any launcher
+# can cost; on glibc, and on musl, the command's own C library; and a
+# static child that only ends.
+glibc_floors="spawn_floor wait_floor lookup_floor static_true"
+musl_floors="spawn_floor wait_floor watcher_floor"
+floors="$glibc_floors spawn_floor_musl wait_floor_musl watcher_floor_musl"
 
-# The release build of what the benchmarks run, and the floors: static C
-# programs that only start their arguments (and wait for them), or only
-# make the search's look-ups and start what they find, the least any
-# launcher can cost; and a static child that only ends.
 bench_build() {
     cmake --preset release -B "$build" >/dev/null
     cmake --build "$build" -j8 --target tovik probe search_bench >/dev/null
     mkdir -p "$build/bench"
-    for floor in spawn_floor wait_floor lookup_floor static_true; do
+    for floor in $glibc_floors; do
         "${CC:-cc}" -static -O2 -Wall -Wextra -Werror -o "$build/bench/$floor" "$bench/$floor.c"
+    done
+    for floor in $musl_floors; do
+        musl-gcc -static -O2 -Wall -Wextra -Werror -o "$build/bench/${floor}_musl" \
+            "$bench/$floor.c"
     done
 }
 
@@ -38,9 +42,11 @@ bench_require() {
         command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
     done
     [ -x /usr/bin/time ] || { echo "bench: GNU time (/usr/bin/time) is missing" >&2; exit 1; }
-    for built in "$tovik" "$probe" "$build/search_bench" "$spawn_floor" "$wait_floor" \
-        "$lookup_floor" "$static_true"; do
+    for built in "$tovik" "$probe" "$build/search_bench"; do
         [ -x "$built" ] || { echo "bench: missing $built; run bench/run_all.sh" >&2; exit 1; }
+    done
+    for floor in $floors; do
+        [ -x "$build/bench/$floor" ] || { echo "bench: missing floor $floor" >&2; exit 1; }
     done
 }
 
@@ -53,59 +59,58 @@ bench_begin() {
     : >"$rows"
     mkdir "$work/run"
     cd "$work/run" || exit 1
-    hyperfine=$(command -v hyperfine)
     python=$(command -v python3)
+    bench_copies
     # The system's list once the Linux layer supplies a default: the empty
     # piece last finds a program without a suffix on the direct route.
     export PATHEXT='.bat;.com;.cmd;.exe;'
 }
 
-# compare LABEL OURS PEER [RUNS]: tovik's command line against the peer's,
-# in rounds of RUNS runs of each, the two back to back in every round. The
-# command that runs first in a round tends to be slower, so the two take
-# turns. hyperfine splits the command lines like a shell.
-compare() {
-    results=$(mktemp "$work/compare.XXXXXX")
-    round=1
-    while [ "$round" -le "$rounds" ]; do
-        if [ $((round % 2)) -eq 1 ]; then
-            first=$2 second=$3
-        else
-            first=$3 second=$2
-        fi
-        if ! env PATH="$run_path" "$hyperfine" -N --warmup 3 --runs "${4:-$runs}" \
-            --export-json "$results.$round.json" "$first" "$second" >/dev/null 2>"$results.log"; then
-            cat "$results.log" >&2
-            exit 1
-        fi
-        round=$((round + 1))
+# Two fresh copies of each executable the rows run, written by cat into
+# folders of their own: a file the linker wrote and one cat wrote sit in
+# the page cache in folios of other sizes, which moves the time of an exec
+# by 5-11 %. The rows name them as {copy}/NAME, and each round runs the
+# next copy (bench/paired.py); env-again is a second copy of env, for the
+# noise row. $real_tovik stays the build's own, for the checks.
+bench_copies() {
+    BENCH_COPIES=
+    for copy in 1 2; do
+        folder=$work/copy$copy
+        mkdir "$folder"
+        for file in "$tovik" $(for floor in $floors; do echo "$build/bench/$floor"; done) \
+            /usr/bin/env /usr/bin/setsid; do
+            cat "$file" >"$folder/${file##*/}"
+        done
+        cat /usr/bin/env >"$folder/env-again"
+        chmod +x "$folder"/*
+        BENCH_COPIES=$BENCH_COPIES${BENCH_COPIES:+:}$folder
     done
-    "$python" "$bench/paired.py" time "$1" "$2" "$results".*.json >>"$rows"
+    export BENCH_COPIES
+    real_tovik=$tovik
+    tovik='{copy}/tovik'
+    spawn_floor='{copy}/spawn_floor'
+    wait_floor='{copy}/wait_floor'
+    lookup_floor='{copy}/lookup_floor'
+    static_true='{copy}/static_true'
+    spawn_floor_musl='{copy}/spawn_floor_musl'
+    wait_floor_musl='{copy}/wait_floor_musl'
+    watcher_floor_musl='{copy}/watcher_floor_musl'
+    env='{copy}/env'
+    setsid='{copy}/setsid'
+}
+
+# compare LABEL OURS PEER [RUNS]: tovik's command line against the peer's,
+# in rounds of RUNS runs of each, the two taking turns at going first.
+compare() {
+    env PATH="$run_path" "$python" "$bench/paired.py" time "$1" "$rounds" "${4:-$runs}" "$2" \
+        "$3" >>"$rows"
 }
 
 # compare_folders LABEL COUNT OURS OURS_BASE PEER PEER_BASE: the cost of each
 # of COUNT PATH folders to tovik and to the peer, from four command lines
-# timed in the same rounds, whose order turns by one every round.
+# timed in the same rounds.
 compare_folders() {
-    label=$1 count=$2 ours=$3 ours_base=$4 peer=$5 peer_base=$6
-    results=$(mktemp "$work/folders.XXXXXX")
-    round=1
-    while [ "$round" -le "$rounds" ]; do
-        case $((round % 4)) in
-            1) set -- "$ours" "$ours_base" "$peer" "$peer_base" ;;
-            2) set -- "$ours_base" "$peer" "$peer_base" "$ours" ;;
-            3) set -- "$peer" "$peer_base" "$ours" "$ours_base" ;;
-            0) set -- "$peer_base" "$ours" "$ours_base" "$peer" ;;
-        esac
-        if ! "$hyperfine" -N --warmup 3 --runs "$runs" --export-json "$results.$round.json" \
-            "$@" >/dev/null 2>"$results.log"; then
-            cat "$results.log" >&2
-            exit 1
-        fi
-        round=$((round + 1))
-    done
-    "$python" "$bench/paired.py" folders "$label" "$count" "$ours" "$ours_base" "$peer" \
-        "$peer_base" "$results".*.json >>"$rows"
+    "$python" "$bench/paired.py" folders "$1" "$2" "$rounds" "$runs" "$3" "$4" "$5" "$6" >>"$rows"
 }
 
 # compare_arguments LABEL SIZE OURS PEER: both given SIZE bytes of
@@ -129,7 +134,7 @@ bench_table() {
 
 # Runs the comparisons of one script when it is run by itself.
 bench_alone() {
-    bench_require hyperfine xdg-open update-mime-database
+    bench_require xdg-open update-mime-database musl-gcc
     bench_begin
     "$@"
     bench_table

@@ -45,7 +45,7 @@ check_handler() {
 open_comparisons() (
     open_setup
     peer="env DISPLAY=:77 xdg-open doc.txt"
-    check_handler "$tovik" /wait doc.txt
+    check_handler "$real_tovik" /wait doc.txt
     check_handler env DISPLAY=:77 xdg-open doc.txt
     compare '`tovik doc.txt` vs `xdg-open doc.txt`' "$tovik doc.txt" "$peer" 10
     compare '`tovik /wait doc.txt` vs `xdg-open doc.txt`' "$tovik /wait doc.txt" "$peer" 10

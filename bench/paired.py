@@ -4,31 +4,38 @@
 A row is a tab-separated line: comparison, tovik's median, the peer's
 median, the paired ratio (tovik / peer) and the unit.
 
-  paired.py time LABEL OURS JSON...  rounds of hyperfine, each with tovik's
-                                     command line OURS and the peer's
+Every command is timed here, from its start to its end, in rounds in which
+the commands take turns at going first; this process is a subreaper, and
+each run's descendants (a program that tovik started and left running, a
+job's watcher) are reaped before the next run starts. "{copy}" in a command
+line stands for one of the folders in BENCH_COPIES, a fresh copy of each
+executable, the next one each round, so that both sides run files that
+the page cache holds alike.
+
+  paired.py time LABEL ROUNDS RUNS OURS PEER
+                                     tovik's command line OURS against the
+                                     peer's, in ROUNDS rounds of RUNS runs
   paired.py memory LABEL RUNS OURS PEER REPORT SIZE
                                      peak resident memory of each command,
                                      given SIZE bytes of arguments as the
                                      arguments mode gives them, measured
                                      by GNU time into file REPORT
-  paired.py folders LABEL COUNT OURS OURS_BASE PEER PEER_BASE JSON...
-                                     rounds of hyperfine with four command
-                                     lines: the cost of each of COUNT more
-                                     PATH folders, OURS - OURS_BASE against
+  paired.py folders LABEL COUNT ROUNDS RUNS OURS OURS_BASE PEER PEER_BASE
+                                     four command lines in the same rounds:
+                                     the cost of each of COUNT more PATH
+                                     folders, OURS - OURS_BASE against
                                      PEER - PEER_BASE, per folder
   paired.py arguments LABEL ROUNDS RUNS SIZE OURS PEER
                                      OURS and PEER each given SIZE bytes
-                                     of arguments, 8 or more, timed here in
-                                     ROUNDS rounds of RUNS runs (the command
-                                     line is too long for hyperfine), and
-                                     per KiB what they add to each command
-                                     run without them
+                                     of arguments, 8 or more, and per KiB
+                                     what they add to each command run
+                                     without them
   paired.py spread LABEL ROWS        the largest cost per KiB of the
                                      argument rows in ROWS against the
                                      smallest, for tovik and the floor
   paired.py table ROWS               the rows as one Markdown table
 """
-import json
+import ctypes
 import os
 import shlex
 import statistics
@@ -40,49 +47,84 @@ def row(label, ours, peer, ratio, unit):
     print(f"{label}\t{ours}\t{peer}\t{ratio}\t{unit}")
 
 
-def time_row(label, ours_command, files):
-    # Each round ran both commands back to back: the ratio of a round's
-    # medians is free of the drift between rounds.
-    ours, peer, ratios = [], [], []
-    for name in files:
-        with open(name) as results:
-            pair = json.load(results)["results"]
-        mine = [r["times"] for r in pair if r["command"] == ours_command]
-        theirs = [r["times"] for r in pair if r["command"] != ours_command]
-        if len(mine) != 1 or len(theirs) != 1:
-            sys.exit(f"{name}: no single run of {ours_command}")
-        ours += mine[0]
-        peer += theirs[0]
-        ratios.append(statistics.median(mine[0]) / statistics.median(theirs[0]))
-    row(label, statistics.median(ours) * 1e3, statistics.median(peer) * 1e3,
-        statistics.median(ratios), "ms")
+# PR_SET_CHILD_SUBREAPER: the orphans of each run come to this process.
+ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0)
+WARMUP = 3
 
 
-def folders_row(label, count, ours, ours_base, peer, peer_base, files):
-    # Per round, the difference of the medians over the added folders. The
-    # peer's cost per folder is small against the noise of a whole run, so
-    # the ratio is that of the medians over the rounds, not of each round.
-    per_ours, per_peer = [], []
-    for name in files:
-        with open(name) as results:
-            medians = {r["command"]: statistics.median(r["times"])
-                       for r in json.load(results)["results"]}
-        mine = (medians[ours] - medians[ours_base]) / count * 1e6
-        theirs = (medians[peer] - medians[peer_base]) / count * 1e6
-        per_ours.append(mine)
-        per_peer.append(theirs)
-    ours_median, peer_median = statistics.median(per_ours), statistics.median(per_peer)
-    row(label, ours_median, peer_median, ours_median / peer_median, "us/folder")
+def copies():
+    return os.environ.get("BENCH_COPIES", "").split(":")
 
 
-def spawn_seconds(command):
+def command_line(line, round_number):
+    folders = copies()
+    copy = folders[round_number % len(folders)]
+    return [os.fsencode(word.replace("{copy}", copy)) for word in shlex.split(line)]
+
+
+def reap_descendants():
+    while True:
+        try:
+            os.waitpid(-1, 0)
+        except ChildProcessError:
+            return
+
+
+def run_seconds(command):
     start = time.perf_counter()
     pid = os.posix_spawnp(command[0], command, os.environ)
     _, status = os.waitpid(pid, 0)
     spent = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{command[0]} failed")
+    reap_descendants()
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        ending = f"signal {-code}" if code < 0 else f"exit code {code}"
+        sys.exit(f"{os.fsdecode(command[0])} failed ({ending}), {len(command)} arguments")
     return spent
+
+
+def timed_rounds(rounds, runs, lines, extra=None):
+    """Per round, the median time of each command line, each followed by
+    its `extra` arguments, the lines taking turns at going first; and every
+    time."""
+    extra = extra or [[] for _ in lines]
+    medians = [[] for _ in lines]
+    every = [[] for _ in lines]
+    for round_number in range(rounds):
+        commands = [command_line(line, round_number) + more for line, more in zip(lines, extra)]
+        turn = round_number % len(lines)
+        order = list(range(turn, len(lines))) + list(range(turn))
+        for index in order:
+            for _ in range(WARMUP):
+                run_seconds(commands[index])
+        times = [[] for _ in lines]
+        for _ in range(runs):
+            for index in order:
+                times[index].append(run_seconds(commands[index]))
+        for index, spent in enumerate(times):
+            medians[index].append(statistics.median(spent))
+            every[index] += spent
+    return medians, every
+
+
+def time_row(label, rounds, runs, ours_line, peer_line):
+    # The ratio of each round's medians is free of the drift between rounds.
+    medians, every = timed_rounds(rounds, runs, [ours_line, peer_line])
+    ratios = [o / p for o, p in zip(*medians)]
+    row(label, statistics.median(every[0]) * 1e3, statistics.median(every[1]) * 1e3,
+        statistics.median(ratios), "ms")
+
+
+def folders_row(label, count, rounds, runs, lines):
+    # Per round, the difference of the medians over the added folders. The
+    # peer's cost per folder is small against the noise of a whole run, so
+    # the ratio is that of the medians over the rounds, not of each round.
+    medians, _ = timed_rounds(rounds, runs, lines)
+    ours, ours_base, peer, peer_base = medians
+    per_ours = [(o - b) / count * 1e6 for o, b in zip(ours, ours_base)]
+    per_peer = [(p - b) / count * 1e6 for p, b in zip(peer, peer_base)]
+    ours_median, peer_median = statistics.median(per_ours), statistics.median(per_peer)
+    row(label, ours_median, peer_median, ours_median / peer_median, "us/folder")
 
 
 def long_arguments(size):
@@ -98,27 +140,13 @@ def arguments_row(label, rounds, runs, size, ours_line, peer_line):
     # difference, per KiB, is what the arguments cost, which is the same at
     # every size when that cost is linear.
     arguments = long_arguments(size)
-    ours_base = [os.fsencode(word) for word in shlex.split(ours_line)]
-    peer_base = [os.fsencode(word) for word in shlex.split(peer_line)]
-    ours, peer = ours_base + arguments, peer_base + arguments
-    commands = [ours, peer, ours_base, peer_base]
-    every = {id(command): [] for command in commands}
-    ratios, per_ours, per_peer = [], [], []
-    for round_number in range(rounds):
-        # The commands take turns at going first, as in the hyperfine rounds.
-        turn = round_number % len(commands)
-        order = commands[turn:] + commands[:turn]
-        times = {id(command): [] for command in commands}
-        for _ in range(runs):
-            for command in order:
-                times[id(command)].append(spawn_seconds(command))
-        medians = {key: statistics.median(spent) for key, spent in times.items()}
-        for key, spent in times.items():
-            every[key] += spent
-        ratios.append(medians[id(ours)] / medians[id(peer)])
-        per_ours.append((medians[id(ours)] - medians[id(ours_base)]) / size * 1024 * 1e6)
-        per_peer.append((medians[id(peer)] - medians[id(peer_base)]) / size * 1024 * 1e6)
-    row(label, statistics.median(every[id(ours)]) * 1e3, statistics.median(every[id(peer)]) * 1e3,
+    lines = [ours_line, peer_line, ours_line, peer_line]
+    medians, every = timed_rounds(rounds, runs, lines, [arguments, arguments, [], []])
+    ours, peer, ours_base, peer_base = medians
+    ratios = [o / p for o, p in zip(ours, peer)]
+    per_ours = [(o - b) / size * 1024 * 1e6 for o, b in zip(ours, ours_base)]
+    per_peer = [(p - b) / size * 1024 * 1e6 for p, b in zip(peer, peer_base)]
+    row(label, statistics.median(every[0]) * 1e3, statistics.median(every[1]) * 1e3,
         statistics.median(ratios), "ms")
     ours_median, peer_median = statistics.median(per_ours), statistics.median(per_peer)
     row(f"{label}, per KiB of them", ours_median, peer_median, ours_median / peer_median,
@@ -146,18 +174,15 @@ def peak_kib(command, report):
     in KiB, children that it waited for included. GNU time is small, so
     its own pages, which a child has until its exec, hardly count."""
     line = [b"/usr/bin/time", b"-f", b"%M", b"-o", os.fsencode(report)] + command
-    pid = os.posix_spawnp(line[0], line, os.environ)
-    _, status = os.waitpid(pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{os.fsdecode(command[0])} failed")
+    run_seconds(line)
     with open(report) as figure:
         return int(figure.read().split()[-1])
 
 
 def memory_row(label, runs, ours_line, peer_line, report, size):
     arguments = long_arguments(size)
-    ours_command = [os.fsencode(word) for word in shlex.split(ours_line)] + arguments
-    peer_command = [os.fsencode(word) for word in shlex.split(peer_line)] + arguments
+    ours_command = command_line(ours_line, 0) + arguments
+    peer_command = command_line(peer_line, 0) + arguments
     ours, peer = [], []
     for _ in range(runs):
         ours.append(peak_kib(ours_command, report))
@@ -190,13 +215,14 @@ def table(rows_file):
 
 def main(arguments):
     mode = arguments[0] if arguments else ""
-    if mode == "time" and len(arguments) >= 4:
-        time_row(arguments[1], arguments[2], arguments[3:])
+    if mode == "time" and len(arguments) == 6:
+        time_row(arguments[1], int(arguments[2]), int(arguments[3]), arguments[4], arguments[5])
     elif mode == "memory" and len(arguments) == 7:
         memory_row(arguments[1], int(arguments[2]), arguments[3], arguments[4], arguments[5],
                    int(arguments[6]))
-    elif mode == "folders" and len(arguments) >= 8:
-        folders_row(arguments[1], int(arguments[2]), *arguments[3:7], arguments[7:])
+    elif mode == "folders" and len(arguments) == 10:
+        folders_row(arguments[1], int(arguments[2]), int(arguments[3]), int(arguments[4]),
+                    arguments[5:])
     elif mode == "arguments" and len(arguments) == 7:
         arguments_row(arguments[1], int(arguments[2]), int(arguments[3]), int(arguments[4]),
                       arguments[5], arguments[6])

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Every benchmark in one go: builds the release preset, runs each
 # comparison of tovik with its peer and prints one table of the figures.
-# Needs hyperfine, xdg-utils and GNU time besides the build's packages.
+# Needs xdg-utils, GNU time and musl-gcc besides the build's packages.
 set -eu
 # shellcheck source=bench/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -15,7 +15,7 @@ set -eu
 . "$bench/search.sh"
 
 bench_build
-bench_require hyperfine xdg-open update-mime-database
+bench_require xdg-open update-mime-database musl-gcc
 bench_begin
 launch_comparisons
 argument_comparisons

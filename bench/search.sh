@@ -52,8 +52,8 @@ folder_size_comparisons() {
         compare_folders "per PATH folder of $files files: \`tovik /b true\` vs \`env true\`" \
             "$count" "/usr/bin/env PATH=$long_path $tovik /b true" \
             "/usr/bin/env PATH=$run_path $tovik /b true" \
-            "/usr/bin/env PATH=$long_path /usr/bin/env true" \
-            "/usr/bin/env PATH=$run_path /usr/bin/env true"
+            "/usr/bin/env PATH=$long_path $env true" \
+            "/usr/bin/env PATH=$run_path $env true"
         compare_folders "per PATH folder of $files files: \`tovik /b true\` vs floor \`lookup_floor true\`" \
             "$count" "/usr/bin/env PATH=$long_path $tovik /b true" \
             "/usr/bin/env PATH=$run_path $tovik /b true" \
@@ -65,9 +65,12 @@ folder_size_comparisons() {
 search_comparisons() {
     "$build/search_bench" >>"$rows"
     saved_path=$run_path
-    run_path=$(empty_folders 300)
-    compare '`tovik /b true` vs `env true`, 300 empty folders first in PATH' \
-        "$tovik /b true" "env true"
+    for count in 100 300; do
+        run_path=$saved_path
+        run_path=$(empty_folders "$count")
+        compare "\`tovik /b true\` vs \`env true\`, $count empty folders first in PATH" \
+            "$tovik /b true" "$env true"
+    done
     run_path=$saved_path
     folder_size_comparisons
 }

@@ -130,8 +130,9 @@ python3 tests/build_flags_check.py project \
 
 deb=$(ls "$one"/tovik_*_amd64.deb)
 dpkg-deb --field "$deb" Depends Recommends Built-Using
-# The statically linked C library and C++ runtime, by their sources.
-dpkg-deb --field "$deb" Built-Using | grep -q "glibc (= .*gcc-[0-9]* (= \|gcc-[0-9]* (= .*glibc (= "
+# The statically linked C library (the command's) and C++ runtime (the
+# opener's), by their sources.
+dpkg-deb --field "$deb" Built-Using | grep -q "gcc-[0-9]* (= .*musl (= "
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
@@ -234,9 +235,13 @@ def licences(copyright, path):
 source, installed = read(sys.argv[1]), read(sys.argv[2])
 for copyright in (source, installed):
     assert licences(copyright, "launcher/main.cpp") == {"Apache-2.0"}
-linked = {"Apache-2.0", "LGPL-2.1+", "GPL-3+ with GCC-Runtime-3.1 exception"}
-for binary in ("usr/bin/tovik", "usr/libexec/tovik/tovik-open"):
-    assert licences(installed, binary) == linked, binary
+compiler = "GPL-3+ with GCC-Runtime-3.1 exception"
+linked = {
+    "usr/bin/tovik": {"Apache-2.0", "expat", compiler},
+    "usr/libexec/tovik/tovik-open": {"Apache-2.0", "LGPL-2.1+", compiler},
+}
+for binary, expected in linked.items():
+    assert licences(installed, binary) == expected, binary
 print("both copyright files are machine-readable, each binary under every licence linked into it")
 EOF
 

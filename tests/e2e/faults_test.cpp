@@ -581,4 +581,31 @@ TEST_F(ShellFaults, WithoutAnyAssociationTheOpenFails) {
     }
 }
 
+// The packaged command under a limit of its address space, with 1 MiB of
+// arguments: at every limit it either launches or ends with the
+// out-of-memory message and exit code 1, never by a signal. Below 3 MiB the
+// kernel's own start of a program whose stack holds these arguments fails.
+TEST_F(Faults, UnderEveryLimitOfItsAddressSpaceItLaunchesOrSaysSo) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit here";
+#endif
+    std::vector<std::string> argv{"prlimit", "", "--", TOVIK_BINARY, "/wait", "/b", PROBE};
+    argv.insert(argv.end(), 8, std::string(131071, 'a'));
+    int launched = 0;
+    int refused = 0;
+    for (long limit = 3L << 20; limit <= 24L << 20; limit += 512L << 10) {
+        argv[1] = "--as=" + std::to_string(limit);
+        RunResult result = run_command(argv, options);
+        if (result.exit_code == 0 && result.out.empty()) {
+            ++launched;
+            continue;
+        }
+        EXPECT_EQ(result.exit_code, 1) << limit;
+        EXPECT_TRUE(is_out_of_memory_message(result.out)) << limit << ": " << result.out;
+        ++refused;
+    }
+    EXPECT_GT(launched, 0);
+    EXPECT_GT(refused, 0);
+}
+
 } // namespace

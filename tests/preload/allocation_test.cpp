@@ -14,13 +14,6 @@ namespace {
 
 const std::string PROBE = windows_form(PROBE_BINARY);
 
-// The command's own allocations report error 14; a service of the platform
-// that runs out reports 8, as the Windows services do.
-bool is_out_of_memory_message(const std::string &out) {
-    return out == LAUNCH_FAILED + "There is not enough memory to finish this operation.\n" ||
-           out == LAUNCH_FAILED + "The system has too little memory for this command.\n";
-}
-
 struct AllocationCase {
     const char *name;
     std::vector<std::string> arguments; // "SCRIPT" stands for a script that runs the probe

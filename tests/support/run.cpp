@@ -282,6 +282,11 @@ std::string windows_form(std::string unix_path) {
 const std::string LAUNCH_FAILED = "Application could not be started, or no application "
                                   "associated with the specified file.\nShellExecuteEx failed: ";
 
+bool is_out_of_memory_message(const std::string &out) {
+    return out == LAUNCH_FAILED + "There is not enough memory to finish this operation.\n" ||
+           out == LAUNCH_FAILED + "The system has too little memory for this command.\n";
+}
+
 std::string utf8_of(const std::u16string &text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {

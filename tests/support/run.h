@@ -82,5 +82,10 @@ std::string windows_form(std::string unix_path);
 // The command's first words for a failed launch, in English.
 extern const std::string LAUNCH_FAILED;
 
+// Whether `out` is the command's out-of-memory message, in English. The
+// command's own allocations report error 14; a service of the platform that
+// runs out reports 8, as the Windows services do.
+bool is_out_of_memory_message(const std::string &out);
+
 // The UTF-8 bytes of a wide (UTF-16) literal, for expected outputs.
 std::string utf8_of(const std::u16string &text);

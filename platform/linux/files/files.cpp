@@ -3,6 +3,7 @@
 #include "platform/linux/files/paths.h"
 #include "platform/linux/runtime/errors.h"
 #include "platform/linux/runtime/runtime.h"
+#include "platform/linux/runtime/system_calls.h"
 #include "platform/linux/text/utf.h"
 
 #include <fcntl.h>
@@ -107,12 +108,12 @@ const char *kept_final_name(FileHandle &file) {
 // first open, which does not follow it, tells, and most names need no
 // other.
 int open_file(const char *path, struct stat &status, bool &linked) {
-    int descriptor = open(path, O_PATH | O_CLOEXEC | O_NOFOLLOW);
+    int descriptor = kernel::open(path, O_PATH | O_CLOEXEC | O_NOFOLLOW);
     bool known = descriptor >= 0 && fstat(descriptor, &status) == 0;
     linked = known && S_ISLNK(status.st_mode);
     if (linked) {
         close(descriptor);
-        descriptor = open(path, O_PATH | O_CLOEXEC);
+        descriptor = kernel::open(path, O_PATH | O_CLOEXEC);
         known = descriptor >= 0 && fstat(descriptor, &status) == 0;
     }
     if (descriptor >= 0 && !known) {
@@ -271,6 +272,55 @@ bool looked_up_in_vain(std::string_view unix_path) {
 
 // GetFileAttributesW, from stat.
 
+namespace {
+
+// The folder of the last look-up, held open: the search tries a name and
+// each of its suffixes in one folder in turn, and each try then finds its
+// name in the folder without walking the folder's path again. A folder
+// that cannot be opened (missing, or no descriptor left) leaves each
+// look-up in it to the whole path, with the whole path's error.
+class LookupFolder {
+  public:
+    // The descriptor to look the last component of `path` up in, that
+    // component in `name`; AT_FDCWD with the whole path where the folder is
+    // not held or the path ends in a separator.
+    int folder_of(std::string_view path, const char *&name) {
+        std::size_t slash = path.find_last_of('/');
+        name = path.data();
+        if (slash == std::string_view::npos || slash == 0 || slash + 1 == path.size() ||
+            slash >= sizeof folder) {
+            return AT_FDCWD;
+        }
+        if (path.substr(0, slash) != std::string_view(folder, length)) {
+            hold(path.substr(0, slash));
+        }
+        if (descriptor < 0) {
+            return AT_FDCWD;
+        }
+        name = path.data() + slash + 1;
+        return descriptor;
+    }
+
+  private:
+    void hold(std::string_view path) {
+        if (descriptor >= 0) {
+            close(descriptor);
+        }
+        std::memcpy(folder, path.data(), path.size());
+        folder[path.size()] = 0;
+        length = path.size();
+        descriptor = kernel::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+
+    char folder[PATH_MAX] = {};
+    std::size_t length = 0;
+    int descriptor = -1;
+};
+
+LookupFolder lookup_folder;
+
+} // namespace
+
 DWORD file_attributes_of(const struct stat &status) {
     DWORD attributes = 0;
     if (S_ISDIR(status.st_mode)) {
@@ -291,7 +341,9 @@ DWORD GetFileAttributesW(LPCWSTR file_name) {
     // stat follows symbolic links: a link counts as what it points at, and
     // a dangling one as absent.
     struct stat status;
-    if (stat(path.c_str(), &status) != 0) {
+    const char *name = nullptr;
+    int folder = lookup_folder.folder_of(path.view(), name);
+    if (fstatat(folder, name, &status, 0) != 0) {
         if (errno == ENOENT) {
             missed_paths.add(path.view());
             set_missing_path_error(path.view());

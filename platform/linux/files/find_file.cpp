@@ -1,6 +1,7 @@
 // Linux backend: FindFirstFileW and FindClose over a Unix directory.
 #include "platform/linux/files/paths.h"
 #include "platform/linux/runtime/runtime.h"
+#include "platform/linux/runtime/system_calls.h"
 #include "platform/linux/text/utf.h"
 
 #include <dirent.h>
@@ -33,19 +34,19 @@ struct Listing {
     int folder;
     ssize_t size = 0;
     ssize_t offset = 0;
-    alignas(dirent64) char block[32768]; // left unset: the kernel fills it
+    alignas(dirent) char block[32768]; // left unset: the kernel fills it
 };
 
 // The name of the next entry, or null after the last.
 const char *next_name(Listing &listing) {
     if (listing.offset >= listing.size) {
-        listing.size = getdents64(listing.folder, listing.block, sizeof(listing.block));
+        listing.size = kernel::folder_entries(listing.folder, listing.block, sizeof(listing.block));
         listing.offset = 0;
         if (listing.size <= 0) {
             return nullptr;
         }
     }
-    const auto *entry = reinterpret_cast<const dirent64 *>(listing.block + listing.offset);
+    const auto *entry = reinterpret_cast<const dirent *>(listing.block + listing.offset);
     listing.offset += entry->d_reclen;
     return entry->d_name;
 }
@@ -200,7 +201,7 @@ HANDLE FindFirstFileW(LPCWSTR file_name, LPWIN32_FIND_DATAW find_data) {
     if (!folder) {
         return fail(ERROR_PATH_NOT_FOUND);
     }
-    int directory = open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int directory = kernel::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0) {
         bool missing = errno == ENOENT || errno == ENOTDIR;
         return fail(missing ? ERROR_PATH_NOT_FOUND : path_error_of(errno, *folder));

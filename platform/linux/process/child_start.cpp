@@ -7,6 +7,7 @@
 // writes only its own stack.
 #include "platform/linux/console/console.h"
 #include "platform/linux/process/processes.h"
+#include "platform/linux/runtime/system_calls.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -56,7 +57,7 @@ int open_child_fds(const SpawnRequest &request, ChildFds &fds) {
     fds.report_read = report[0];
     fds.report_write = report[1];
     if (needs_null_input(request) &&
-        (fds.null_input = open("/dev/null", O_RDONLY | O_CLOEXEC)) < 0) {
+        (fds.null_input = kernel::open("/dev/null", O_RDONLY | O_CLOEXEC)) < 0) {
         return errno;
     }
     return 0;
@@ -92,10 +93,10 @@ int open_child_fds(const SpawnRequest &request, ChildFds &fds) {
     // Marked rather than closed, so that the report stays usable until the
     // exec.
     if (request.standard_streams_only) {
-        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        kernel::close_range(3, ~0U, kernel::MARK_CLOSE_ON_EXEC);
     }
     if (request.image >= 0) {
-        execveat(request.image, "", request.argv, environ, AT_EMPTY_PATH);
+        kernel::execveat(request.image, "", request.argv, environ, AT_EMPTY_PATH);
     } else {
         execve(request.path, request.argv, environ);
     }

@@ -2,6 +2,7 @@
 // header, with the Windows number of the same machine.
 #include "platform/linux/files/paths.h"
 #include "platform/linux/process/processes.h"
+#include "platform/linux/runtime/system_calls.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +14,7 @@ WORD image_header_machine(LPCWSTR file) {
     if (!path) {
         return 0;
     }
-    int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = kernel::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return 0;
     }

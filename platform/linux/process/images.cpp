@@ -4,6 +4,7 @@
 #include "platform/linux/files/paths.h"
 #include "platform/linux/process/processes.h"
 #include "platform/linux/runtime/errors.h"
+#include "platform/linux/runtime/system_calls.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -125,10 +126,10 @@ BOOL GetBinaryTypeW(LPCWSTR application_name, LPDWORD binary_type) {
     }
     // A link named last is looked into but not kept: it is executed by its
     // name, so that the program keeps the link's name.
-    int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int fd = kernel::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     bool link_named = fd < 0 && errno == ELOOP;
     if (link_named) {
-        fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
+        fd = kernel::open(path->c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0) {
         SetLastError(error_from_errno(errno));

@@ -5,6 +5,7 @@
 #include "platform/linux/process/processes.h"
 #include "platform/linux/runtime/errors.h"
 #include "platform/linux/runtime/runtime.h"
+#include "platform/linux/runtime/system_calls.h"
 #include "platform/linux/runtime/windows_extras.h"
 
 #include <fcntl.h>
@@ -130,7 +131,7 @@ int waited_job_channel() {
 }
 
 int enter_job(int channel) {
-    int pidfd = pidfd_open(getpid(), 0);
+    int pidfd = kernel::pidfd_open(getpid(), 0);
     // The pidfd closes with the exec.
     return pidfd < 0 ? errno : send_pidfd(channel, pidfd);
 }
@@ -203,7 +204,7 @@ void keep_only(int a, int b) {
 // stat line, the same in a fork of it; false when they cannot be read.
 bool stat_argument_area(unsigned long &start, unsigned long &end) {
     char line[1024];
-    int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    int fd = kernel::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
     ssize_t count = fd < 0 ? -1 : read(fd, line, sizeof line - 1);
     if (fd >= 0) {
         close(fd);
@@ -336,10 +337,10 @@ struct Watched {
 [[noreturn]] void kill_all(Watched &watched, int channel) {
     shutdown(channel, SHUT_RD);
     for (int pidfd = 0; (pidfd = receive_pidfd(channel)) > 0;) {
-        pidfd_send_signal(pidfd, SIGKILL, nullptr, 0);
+        kernel::pidfd_send_signal(pidfd, SIGKILL);
     }
     for (int i = 2; i < watched.count; ++i) {
-        pidfd_send_signal(watched.entries[i].fd, SIGKILL, nullptr, 0);
+        kernel::pidfd_send_signal(watched.entries[i].fd, SIGKILL);
     }
     _exit(0);
 }

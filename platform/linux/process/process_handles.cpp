@@ -19,7 +19,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The monotonic clock, read here: the standard clock reads it in the
+// compiled part of the standard library, which the command does not link.
+struct Clock {
+    using time_point = std::chrono::steady_clock::time_point;
+
+    static time_point now() {
+        timespec now = {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+    }
+};
 
 void close_process(PosixHandle *self) {
     auto *process = static_cast<ProcessHandle *>(self);
@@ -106,7 +116,7 @@ ThreadHandle *new_thread_handle() {
 }
 
 HANDLE adopt_process(ProcessHandle *record, const SpawnedChild &child) {
-    int pidfd = child.pidfd >= 0 ? child.pidfd : pidfd_open(child.pid, 0);
+    int pidfd = child.pidfd >= 0 ? child.pidfd : kernel::pidfd_open(child.pid, 0);
     DWORD pidfd_error = pidfd >= 0 ? ERROR_SUCCESS : error_from_errno(errno);
     *record = ProcessHandle{{HandleKind::process, close_process},
                             child.pid,
@@ -147,7 +157,7 @@ ProcessWait wait_for_process(ProcessHandle &process, int timeout_ms) {
     // Nothing would kill it with this process any more: it ends now, and a
     // later wait sees it end.
     if (outcome == ProcessWait::unguarded) {
-        pidfd_send_signal(process.pidfd, SIGKILL, nullptr, 0);
+        kernel::pidfd_send_signal(process.pidfd, SIGKILL);
         close(process.job);
         process.job = -1;
     }
@@ -204,7 +214,7 @@ BOOL TerminateProcess(HANDLE handle, UINT /*exit_code*/) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    int result = process->pidfd >= 0 ? pidfd_send_signal(process->pidfd, SIGKILL, nullptr, 0)
+    int result = process->pidfd >= 0 ? kernel::pidfd_send_signal(process->pidfd, SIGKILL)
                                      : kill(process->pid, SIGKILL);
     if (result != 0) {
         SetLastError(ERROR_ACCESS_DENIED);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/linux/runtime/runtime.h"
+#include "platform/linux/runtime/system_calls.h"
 #include "platform/linux/runtime/windows_extras.h"
 
 #include <sys/types.h>
@@ -114,11 +115,6 @@ const ProcThreadAttribute *find_attribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWO
 // Process and thread handles. A process handle holds a pidfd, so that
 // waiting on it or signalling it never reaches another process that later
 // got the same pid.
-
-// This glibc's header declares the pidfd calls without C linkage.
-extern "C" {
-#include <sys/pidfd.h>
-}
 
 struct ProcessHandle : PosixHandle {
     pid_t pid;

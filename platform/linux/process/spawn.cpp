@@ -6,6 +6,7 @@
 #include "platform/linux/process/processes.h"
 #include "platform/linux/runtime/errors.h"
 #include "platform/linux/runtime/memory.h"
+#include "platform/linux/runtime/system_calls.h"
 #include "platform/linux/text/utf.h"
 
 #include <fcntl.h>
@@ -176,7 +177,7 @@ WORD forced_machine(const STARTUPINFOW &startup_info, DWORD creation_flags) {
 // named as the cause; one that does not run here at all fails by its own.
 DWORD check_machine(const std::string &path, WORD machine) {
     int examined = examined_image(path);
-    int fd = examined >= 0 ? examined : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = examined >= 0 ? examined : kernel::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return error_from_errno(errno);
     }
@@ -269,7 +270,7 @@ std::vector<char *> pointers_to(std::vector<std::string> &arguments) {
 }
 
 int open_folder(const char *path) {
-    return open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return kernel::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 // What the child gets besides its argv:

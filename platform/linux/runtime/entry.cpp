@@ -37,17 +37,14 @@ int main(int argc, char **argv) {
     // A SIGCHLD ignored by whoever started the command would let the kernel
     // discard each child's exit status before the wait could read it.
     signal(SIGCHLD, SIG_DFL);
+    // A standard container of this layer that runs out of memory asks this
+    // handler; its service has started nothing by then, so the command ends
+    // there with the message rather than abort.
+    std::set_new_handler(exit_for_lack_of_memory);
     WCHAR **wide_argv = utf16_vector(argv, static_cast<std::size_t>(argc));
     if (wide_argv == nullptr) {
         exit_for_lack_of_memory();
     }
     remember_command_arguments(argv, wide_argv, static_cast<std::size_t>(argc));
-    // A standard container of this layer that runs out of memory throws;
-    // its service has started nothing by then, so the command ends here
-    // with the message rather than abort.
-    try {
-        return wmain(argc, wide_argv, no_environment);
-    } catch (const std::bad_alloc &) {
-        exit_for_lack_of_memory();
-    }
+    return wmain(argc, wide_argv, no_environment);
 }

@@ -4,6 +4,7 @@
 #include "platform/linux/runtime/runtime.h"
 
 #include "platform/linux/files/paths.h"
+#include "platform/linux/runtime/system_calls.h"
 #include "platform/linux/runtime/windows_extras.h"
 #include "platform/wide_text.h"
 
@@ -67,7 +68,7 @@ namespace {
 // empty, as it is between neighbours.
 void close_between(unsigned first, unsigned last) {
     if (first <= last) {
-        close_range(first, last, 0);
+        kernel::close_range(first, last, 0);
     }
 }
 

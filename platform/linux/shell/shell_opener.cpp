@@ -3,6 +3,7 @@
 // pipe whether the open succeeded.
 #include "platform/linux/process/processes.h"
 #include "platform/linux/runtime/errors.h"
+#include "platform/linux/runtime/system_calls.h"
 #include "platform/linux/runtime/windows_extras.h"
 #include "platform/linux/shell/shell.h"
 
@@ -138,7 +139,7 @@ Report read_report(int report, DWORD &number) {
 // separated) to `children`. Read by hand: a stream would bring the
 // runtime's locale machinery into the command, whose start relocates it.
 void read_children(const std::string &path, std::vector<pid_t> &children) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = kernel::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return;
     }
