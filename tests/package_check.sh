@@ -159,6 +159,41 @@ status=0
 test "$status" = 7
 echo "unpacked tovik runs and passes on the exit code"
 
+# Which of the distribution's hardening flags take effect, by
+# hardening-check. The opener, on glibc, has them all. The command, on
+# musl, binds at once and has its relocations read-only; musl's headers
+# have no checked functions for a fortify level to choose. hardening-check
+# takes a static PIE for a shared library and looks for an imported
+# __stack_chk_fail, so those two are read from the binary itself: an
+# executable of the PIE kind with no interpreter, and calls to the stack
+# protector's failure, which musl defines in the command.
+opener=$(hardening-check "$root/usr/libexec/tovik/tovik-open")
+command=$(hardening-check "$root/usr/bin/tovik")
+printf '%s\n%s\n' "$opener" "$command"
+for feature in "Position Independent Executable: yes" "Stack protected: yes" \
+    "Fortify Source functions: yes (some protected functions found)" \
+    "Read-only relocations: yes" "Immediate binding: yes"; do
+    grep -qxF " $feature" <<<"$opener"
+done
+for feature in "Fortify Source functions: unknown, no protectable libc functions used" \
+    "Read-only relocations: yes" "Immediate binding: yes"; do
+    grep -qxF " $feature" <<<"$command"
+done
+headers=$(readelf -lW "$root/usr/bin/tovik")
+dynamic=$(readelf -dW "$root/usr/bin/tovik")
+grep -q 'FLAGS_1.*PIE' <<<"$dynamic"
+if grep -q INTERP <<<"$headers"; then
+    echo "tovik asks for an interpreter: it is not a static PIE" >&2
+    exit 1
+fi
+# (The package's copy is stripped: the calls are counted in the build's.)
+protected=$(objdump -d "$one/unpacked/build/release/tovik" |
+    grep -c 'call.*<__stack_chk_fail>' || true)
+[ "$protected" -gt 0 ]
+echo "hardening: tovik-open has every flag; tovik is a static PIE with $protected calls" \
+    "to the stack protector's failure, read-only relocations and immediate binding, and no" \
+    "fortified functions (musl has none)"
+
 # The command finds its opener in ../libexec/tovik/ of its own folder: a
 # class that names no application is then the opener's answer, not a
 # missing helper's.
