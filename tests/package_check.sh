@@ -167,8 +167,10 @@ echo "unpacked tovik runs and passes on the exit code"
 # __stack_chk_fail, so those two are read from the binary itself: an
 # executable of the PIE kind with no interpreter, and calls to the stack
 # protector's failure, which musl defines in the command.
-opener=$(hardening-check "$root/usr/libexec/tovik/tovik-open")
-command=$(hardening-check "$root/usr/bin/tovik")
+# (Its own verdict also counts what this release's flags do not ask for,
+# stack clash protection and control flow integrity.)
+opener=$(hardening-check "$root/usr/libexec/tovik/tovik-open" || true)
+command=$(hardening-check "$root/usr/bin/tovik" || true)
 printf '%s\n%s\n' "$opener" "$command"
 for feature in "Position Independent Executable: yes" "Stack protected: yes" \
     "Fortify Source functions: yes (some protected functions found)" \
