@@ -76,11 +76,13 @@ build_copy "$two" build_machine setpriv --reuid="$builder" --regid="$builder" --
     env DEB_BUILD_OPTIONS=parallel=$((($(nproc) + 3) / 4)) || built=$?
 wait "$first" || built=$?
 [ "$built" = 0 ]
-# The tests ran in the second build alone, and all passed.
-if grep -E 'tests passed, [0-9]+ tests failed out of' "$one.log"; then
-    echo "the build told nocheck ran tests" >&2
+# The tests ran in the second build alone, and all passed; the first did
+# not even build them (the nocheck profile lacks their dependencies).
+if grep -E -e 'tests passed, [0-9]+ tests failed out of' -e '-DBUILD_TESTING=ON' "$one.log"; then
+    echo "the build told nocheck built or ran tests" >&2
     exit 1
 fi
+grep -q -- '-DBUILD_TESTING=OFF' "$one.log"
 grep -E '^100% tests passed, 0 tests failed out of [0-9]+$' "$two.log"
 for file in unpacked/build/release/tovik unpacked/build/release/tovik-open tovik_*_amd64.deb \
     tovik-dbgsym_*_amd64.deb tree/build/windows/tovik.exe \
@@ -165,8 +167,8 @@ echo "unpacked tovik runs and passes on the exit code"
 # have no checked functions for a fortify level to choose. hardening-check
 # takes a static PIE for a shared library and looks for an imported
 # __stack_chk_fail, so those two are read from the binary itself: an
-# executable of the PIE kind with no interpreter, and calls to the stack
-# protector's failure, which musl defines in the command.
+# executable of the PIE kind with no interpreter, and the command's own
+# objects that call the stack protector's failure, which musl defines.
 # (Its own verdict also counts what this release's flags do not ask for,
 # stack clash protection and control flow integrity.)
 opener=$(hardening-check "$root/usr/libexec/tovik/tovik-open" || true)
@@ -188,13 +190,20 @@ if grep -q INTERP <<<"$headers"; then
     echo "tovik asks for an interpreter: it is not a static PIE" >&2
     exit 1
 fi
-# (The package's copy is stripped: the calls are counted in the build's.)
-protected=$(objdump -d "$one/unpacked/build/release/tovik" |
-    grep -c 'call.*<__stack_chk_fail>' || true)
+# The command's own objects that call the stack protector's failure, in
+# the package build's tree (musl's library has calls of its own).
+objects=0
+protected=0
+while IFS= read -r -d '' object; do
+    objects=$((objects + 1))
+    if nm -u "$object" | grep -c ' __stack_chk_fail$' >/dev/null; then
+        protected=$((protected + 1))
+    fi
+done < <(find "$one/unpacked/build/release/CMakeFiles/tovik.dir" -name '*.o' -print0)
 [ "$protected" -gt 0 ]
-echo "hardening: tovik-open has every flag; tovik is a static PIE with $protected calls" \
-    "to the stack protector's failure, read-only relocations and immediate binding, and no" \
-    "fortified functions (musl has none)"
+echo "hardening: tovik-open has every flag; tovik is a static PIE with read-only relocations" \
+    "and immediate binding, $protected of its $objects objects call the stack protector's" \
+    "failure, and no function is fortified (musl has no checked ones)"
 
 # The command finds its opener in ../libexec/tovik/ of its own folder: a
 # class that names no application is then the opener's answer, not a
