@@ -26,14 +26,17 @@ if(NOT WIN32)
             VERBATIM)
         list(APPEND TOVIK_COMPRESSED_DOCS ${compressed})
     endforeach()
-    # The copyright file: every library linked into the command or the
-    # opener, with its licence.
+    # The copyright file: the command and the opener where they are
+    # installed, each with every library linked into it and its licence.
     set(TOVIK_COPYRIGHT ${CMAKE_BINARY_DIR}/doc/copyright)
+    file(RELATIVE_PATH TOVIK_INSTALLED_COMMAND / ${CMAKE_INSTALL_FULL_BINDIR}/tovik)
+    file(RELATIVE_PATH TOVIK_INSTALLED_OPENER / ${CMAKE_INSTALL_FULL_LIBEXECDIR}/tovik/tovik-open)
     add_custom_command(
         OUTPUT ${TOVIK_COPYRIGHT}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
         COMMAND ${Python3_EXECUTABLE} ${TOVIK_NOTICES_WRITER} debian ${TOVIK_NOTICES}
-                ${TOVIK_COPYRIGHT} tovik tovik-open
+                ${TOVIK_COPYRIGHT} tovik=${TOVIK_INSTALLED_COMMAND}
+                tovik-open=${TOVIK_INSTALLED_OPENER}
         DEPENDS ${TOVIK_NOTICES_WRITER} ${TOVIK_NOTICES}
         COMMENT "Writing the copyright file"
         VERBATIM)

@@ -161,11 +161,14 @@ TEST_F(Faults, TheDirectRouteExecutesTheFileItExamined) {
     write_file(text, "#!\n", 0755);
     std::filesystem::copy_file(PROBE_BINARY, name);
     std::atomic<bool> done{false};
+    int swaps = 0; // read once the swapper has ended
     std::thread swapper([&] {
         std::string next = name + ".next";
         for (int turn = 0; !done; ++turn) {
-            link((turn % 2 == 0 ? text : image).c_str(), next.c_str());
-            rename(next.c_str(), name.c_str());
+            if (link((turn % 2 == 0 ? text : image).c_str(), next.c_str()) == 0 &&
+                rename(next.c_str(), name.c_str()) == 0) {
+                ++swaps;
+            }
         }
     });
     const std::string swapped_in = windows_form(name) + " is not a valid application";
@@ -178,6 +181,7 @@ TEST_F(Faults, TheDirectRouteExecutesTheFileItExamined) {
     }
     done = true;
     swapper.join();
+    EXPECT_GT(swaps, 0);
     EXPECT_EQ(refused, 0) << "of " << RUNS;
     EXPECT_GT(ran, 0);
 }

@@ -252,6 +252,8 @@ TEST(Messages, AWorkingDirectoryThatCannotBeEnteredIsTheReasonOnEveryRoute) {
                   message_103 + "Access to " + windows_form(root + "/locked") + " is denied.\n")
             << where;
     }
+    // Only root removes what a folder that cannot be entered holds.
+    std::filesystem::permissions(root + "/locked", std::filesystem::perms::owner_all);
     std::filesystem::remove_all(root);
 }
 

@@ -328,7 +328,7 @@ def version_nodes(data, at=0):
 def project_version():
     """The version of the latest changelog entry, the version's one place."""
     text = (SOURCE_DIR / "debian" / "changelog").read_text()
-    return re.match(r"tovik \(([0-9.]+)-[0-9]+\) ", text).group(1)
+    return re.match(r"tovik \(([0-9.]+)\) ", text).group(1)
 
 
 def check_version(image, faults):

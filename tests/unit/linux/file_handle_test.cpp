@@ -23,8 +23,9 @@ class FileHandleTest : public testing::Test {
     void SetUp() override {
         make_path(tree.root, "docs/notes.txt");
         make_path(tree.root, "bin/");
-        symlink((tree.root + "/docs/notes.txt").c_str(), (tree.root + "/bin/link").c_str());
-        symlink((tree.root + "/docs").c_str(), (tree.root + "/folder-link").c_str());
+        ASSERT_EQ(
+            symlink((tree.root + "/docs/notes.txt").c_str(), (tree.root + "/bin/link").c_str()), 0);
+        ASSERT_EQ(symlink((tree.root + "/docs").c_str(), (tree.root + "/folder-link").c_str()), 0);
     }
 };
 
@@ -153,7 +154,7 @@ struct AttributeCase {
 TEST_F(FileHandleTest, FileAttributesFromTheFileStatus) {
     make_path(tree.root, "docs/locked.txt");
     chmod((tree.root + "/docs/locked.txt").c_str(), 0444);
-    symlink("nowhere", (tree.root + "/bin/dangling").c_str());
+    ASSERT_EQ(symlink("nowhere", (tree.root + "/bin/dangling").c_str()), 0);
     const AttributeCase cases[] = {
         {u"@\\docs\\notes.txt", FILE_ATTRIBUTE_NORMAL, 0},
         {u"@\\docs\\locked.txt", FILE_ATTRIBUTE_READONLY, 0},
