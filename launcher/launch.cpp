@@ -91,9 +91,11 @@ void require_arguments(WCHAR *const *arguments, const WCHAR *file, bool (*passes
 }
 
 // `file` may be a batch file that the shell starts, reading the line by
-// settings of its own: only plain arguments are safe.
+// settings of its own: only plain arguments are safe, and only the text
+// that they make is handed on.
 void require_plain_arguments(WCHAR *const *arguments, const WCHAR *file) {
     require_arguments(arguments, file, is_plain_argument);
+    use_joined_parameters(arguments);
 }
 
 // One shell open of the current lpFile. A candidate of the retry may be a

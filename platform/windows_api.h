@@ -473,6 +473,15 @@ WORD image_header_machine(LPCWSTR file);
 // be read or its header names none, as an ELF header never does.
 WORD image_header_subsystem(LPCWSTR file);
 
+// The command's own command line from where its argument `index` begins
+// to its end, as the user wrote it: on Windows the text of
+// GetCommandLineW that the entry split into wmain's arguments, so that a
+// program reads after its own name what it would read if the user had
+// started it directly. Empty when `index` is the argument count. Null
+// where the arguments come from no such text: the Linux kernel hands the
+// command its argv.
+LPCWSTR typed_arguments(int index);
+
 // Whether this system's shell hands a batch file (.bat, .cmd) to the
 // command interpreter, which reads its parameters by rules of its own:
 // Windows does; the Linux shell opens one as a document like any other.

@@ -1,6 +1,7 @@
 // The recording double's wrapped services.
 #include "tests/double/recording.h"
 
+#include "platform/command_line.h"
 #include "platform/linux/process/processes.h"
 #include "platform/wide_text.h"
 
@@ -229,6 +230,15 @@ WORD __wrap_image_header_machine(LPCWSTR /*file*/) {
 // An answer about the system rather than an action: not recorded.
 BOOL __wrap_interpreter_runs_batch_files() {
     return recording.interpreter_runs_batch_files ? TRUE : FALSE;
+}
+
+// As the Windows build reads GetCommandLineW's text; without one, as Linux.
+LPCWSTR __wrap_typed_arguments(int index) {
+    if (!recording.command_line_text) {
+        return nullptr;
+    }
+    const std::u16string &line = *recording.command_line_text;
+    return line.c_str() + argument_start(line, static_cast<std::size_t>(index));
 }
 
 BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
@@ -583,6 +593,7 @@ BOOL __wrap_WriteFile(HANDLE /*file*/, LPCVOID buffer, DWORD bytes_to_write, LPD
 // on after each simulated end, so those blocks are lost on purpose.
 extern "C" const char *__lsan_default_suppressions() {
     return "leak:compose_command_line\nleak:start_attribute_list\nleak:interpreter_path\n"
-           "leak:interpreter_parameters\nleak:build_parameters\nleak:retry_with_suffixes\n"
-           "leak:parameters_block\n";
+           "leak:interpreter_parameters\nleak:build_parameters\nleak:use_joined_parameters\n"
+           "leak:retry_with_suffixes\n"
+           "leak:parameters_block\nleak:take_title\n";
 }

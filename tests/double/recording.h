@@ -82,6 +82,10 @@ struct Recording {
     // Whether the shell hands batch files to the interpreter: as on Linux
     // unless a test asks for the Windows answer.
     bool interpreter_runs_batch_files = false;
+    // The command's own command line as GetCommandLineW gives it, which
+    // the Windows entry splits into wmain's arguments; none, as on Linux,
+    // unless a test gives one.
+    std::optional<std::u16string> command_line_text;
     BOOL create_process_result = TRUE;
     DWORD create_process_error = ERROR_SUCCESS;
 
