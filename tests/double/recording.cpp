@@ -214,6 +214,9 @@ BOOL __wrap_UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD f
     if (attribute == PROC_THREAD_ATTRIBUTE_JOB_LIST) {
         return update_job_list(list, value, size);
     }
+    if (attribute == PROC_THREAD_ATTRIBUTE_HANDLE_LIST) {
+        return update_handle_list(list, value, size);
+    }
     if (recording.machine_attribute == MachineAttribute::refused_by_list) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
@@ -269,6 +272,7 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
         }
     }
     recording.attributes.clear();
+    recording.handle_list.reset();
     bool forces_machine = false;
     HANDLE born_in_job = nullptr;
     if (startup_info->cb == sizeof(STARTUPINFOEXW)) {
@@ -282,13 +286,21 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
             if (entry.attribute == PROC_THREAD_ATTRIBUTE_JOB_LIST) {
                 born_in_job = *static_cast<const HANDLE *>(entry.value);
             }
+            if (entry.attribute == PROC_THREAD_ATTRIBUTE_HANDLE_LIST) {
+                const auto *handles = static_cast<const HANDLE *>(entry.value);
+                recording.handle_list.emplace(handles, handles + entry.size / sizeof(HANDLE));
+            }
         }
     }
+    recording.startup_handles = {startup_info->hStdInput, startup_info->hStdOutput,
+                                 startup_info->hStdError};
     if (!recording.create_process_result) {
         SetLastError(recording.create_process_error);
         return FALSE;
     }
-    if (refuses_elevation(application_name)) {
+    if (refuses_elevation(application_name) ||
+        !note_child_handles(inherit_handles, creation_flags, *startup_info,
+                            recording.handle_list ? &*recording.handle_list : nullptr)) {
         return FALSE;
     }
     if (forces_machine && recording.machine_attribute == MachineAttribute::refused_at_start) {
@@ -321,6 +333,7 @@ BOOL __wrap_ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {
     note_launch();
     recording.shell_files.push_back(exec_info->lpFile);
     recording.shell_parameters.push_back(exec_info->lpParameters);
+    recording.shell_masks.push_back(exec_info->fMask);
     recording.system.shell_ran = shell_resolution(*exec_info);
     if (std::optional<BOOL> elevated = open_elevated(exec_info)) {
         return *elevated;

@@ -73,6 +73,10 @@ struct Recording {
     std::optional<std::u16string> title;
     bool title_without_console = false;
     std::vector<RecordedAttribute> attributes; // of the last start
+    // The handle list of the last start, if it had one, and the standard
+    // handles of its startup record.
+    std::optional<std::vector<HANDLE>> handle_list;
+    std::array<HANDLE, 3> startup_handles{};
     // Whether the platform knows the machine attribute: Windows 11 does;
     // before it, the list refuses it, or, where the list takes it, the
     // start does, both with ERROR_NOT_SUPPORTED.
@@ -131,6 +135,7 @@ struct Recording {
     DWORD co_init_flags = 0;
     std::vector<std::u16string> shell_files;
     std::vector<std::u16string> shell_parameters;
+    std::vector<ULONG> shell_masks;
     BOOL shell_result = TRUE;
     DWORD shell_number = 0;
     // What a successful open reports in hProcess when asked to.

@@ -179,6 +179,24 @@ TEST_F(WindowsDecisions, WhatADecisionCheckedIsWhatGoes) {
     }
 }
 
+// /b asks for the command's console on the shell route too
+// (SEE_MASK_NO_CONSOLE, SHELLEXECUTEINFOW), so that an interpreter that the
+// shell starts for a script runs in it rather than in a new console window.
+TEST_F(WindowsDecisions, UnderBTheShellUsesTheCommandsConsole) {
+    const std::pair<const char16_t *, bool> cases[] = {
+        {u"tovik.exe /b /wait C:\\work\\build.py x", true},
+        {u"tovik.exe /wait C:\\work\\build.py x", false},
+        {u"tovik.exe /exec C:\\work\\build.py x", true},
+    };
+    for (const auto &[line, shared] : cases) {
+        SetUp();
+        recording.shell_process = FAKE_PROCESS;
+        EXPECT_EQ(run_line(line, u"C:\\work\\build.py", true), 0U) << utf8_of(line);
+        ASSERT_EQ(recording.shell_masks.size(), 1U) << utf8_of(line);
+        EXPECT_EQ((recording.shell_masks[0] & SEE_MASK_NO_CONSOLE) != 0, shared) << utf8_of(line);
+    }
+}
+
 // A found batch file reads its arguments as the interpreter's line gives
 // them, made from the split arguments: the typed text changes nothing.
 TEST_F(WindowsDecisions, AFoundBatchFileGetsTheArgumentsThatTheCommandRead) {
