@@ -7,6 +7,7 @@
 #include "launcher/shell_lookup.h"
 #include "launcher/standard_handles.h"
 #include "launcher/start_attributes.h"
+#include "launcher/system_folders.h"
 #include "launcher/unix_name.h"
 #include "messages/messages.h"
 #include "platform/shell_errors.h"
@@ -130,20 +131,10 @@ BOOL shell_open(WCHAR *const *arguments) {
 // The interpreter by its full name in the system directory: a bare name
 // would be looked for in the current directory first.
 LPWSTR interpreter_path(const WCHAR *script) {
-    constexpr WCHAR NAME[] = WIDE_LITERAL("\\cmd.exe");
-    UINT size = GetSystemDirectoryW(nullptr, 0);
-    if (size == 0) {
-        fatal_string_error(GetLastError(), script);
-    }
-    auto *path = static_cast<LPWSTR>(std::malloc((size + std::size(NAME)) * sizeof(WCHAR)));
+    LPWSTR path = system_folder(GetSystemDirectoryW, WIDE_LITERAL("\\cmd.exe"), script);
     if (path == nullptr) {
-        fatal_string_error(ERROR_OUTOFMEMORY, script);
-    }
-    UINT length = GetSystemDirectoryW(path, size);
-    if (length == 0 || length >= size) {
         fatal_string_error(GetLastError(), script);
     }
-    wide_append(path + length, NAME);
     return path;
 }
 

@@ -355,7 +355,7 @@ HRESULT __wrap_CoInitializeEx(LPVOID /*reserved*/, DWORD co_init) {
 
 UINT __wrap_GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
     recording.calls.push_back("GetWindowsDirectoryW");
-    return copy_folder(u"C:\\Windows", buffer, size);
+    return copy_folder(recording.system.windows_folder, buffer, size);
 }
 
 DWORD __real_GetFileAttributesW(LPCWSTR file_name);
@@ -415,7 +415,7 @@ LONG __wrap_RegGetValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value, DWORD flags, 
 
 UINT __wrap_GetSystemDirectoryW(LPWSTR buffer, UINT size) {
     recording.calls.push_back("GetSystemDirectoryW");
-    return copy_folder(u"C:\\Windows\\system32", buffer, size);
+    return copy_folder(recording.system.windows_folder + u"\\system32", buffer, size);
 }
 
 BOOL __wrap_SetCurrentDirectoryW(LPCWSTR path_name) {

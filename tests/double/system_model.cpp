@@ -104,7 +104,8 @@ std::u16string shell_resolution(const SHELLEXECUTEINFOW &exec_info) {
     bool given = exec_info.lpDirectory != nullptr && exec_info.lpDirectory[0] != 0;
     bool the_opens = recording.system.shell_working_directory == ShellWorkingDirectory::the_opens;
     std::vector<std::u16string> folders{given && the_opens ? exec_info.lpDirectory : u".",
-                                        u"C:\\Windows", u"C:\\Windows\\system32"};
+                                        recording.system.windows_folder,
+                                        recording.system.windows_folder + u"\\system32"};
     for (std::u16string &folder : path_folders()) {
         folders.push_back(std::move(folder));
     }

@@ -52,6 +52,9 @@ struct SystemModel {
     // what it ran for the last open: the file it found, the program
     // registered for the name, or the name as given.
     ShellWorkingDirectory shell_working_directory = ShellWorkingDirectory::the_opens;
+    // The Windows folder (GetWindowsDirectoryW), which holds the system
+    // folder, system32.
+    std::u16string windows_folder = u"C:\\Windows";
     std::u16string shell_ran;
 
     // Elevation: CreateProcessW does not elevate, and fails with

@@ -7,6 +7,7 @@
 #include "launcher/launch.h"
 #include "launcher/options.h"
 #include "launcher/parameters.h"
+#include "launcher/search.h"
 #include "messages/messages.h"
 #include "platform/command_line.h"
 #include "platform/linux/runtime/windows_extras.h"
@@ -337,10 +338,11 @@ TEST_F(WindowsDecisions, ARegisteredApplicationKeepsItsArguments) {
          false},
         {u"link", {machine(u"link.exe", {REG_SZ, u"C:\\x\\link.lnk"})}, nullptr, false},
         {u"vague", {machine(u"vague.exe", {REG_EXPAND_SZ, u"C:\\x\\%APP%"})}, nullptr, false},
+        // Read whole, however long.
         {u"long",
          {machine(u"long.exe", {REG_SZ, std::u16string(2000, u'x') + u".exe"})},
          nullptr,
-         false},
+         true},
         {u"msedge", {machine(u"msedge.exe", EDGE)}, u"C:\\Windows\\msedge.lnk", false},
         {u"msedge", {machine(u"msedge.exe", EDGE)}, u"C:\\Windows\\system32\\msedge.bat", false},
         {u"unregistered", {machine(u"msedge.exe", EDGE)}, nullptr, false},
@@ -487,6 +489,35 @@ TEST_F(WindowsDecisions, TheShellGetsOnlyPlainArgumentsForAFileItFindsBeforeAppP
     }
     std::filesystem::remove_all(own.root);
     std::filesystem::remove_all(path.root);
+}
+
+// Windows 10 and 11 with long paths enabled take paths past MAX_PATH from
+// a program that declares itself aware of them: a program in a folder of
+// 300 characters is found, and the folders where the shell looks first are
+// read whole, however long, rather than taken for unknown.
+TEST_F(WindowsDecisions, PathsLongerThanMaxPathAreFoundAndRead) {
+    const std::u16string deep =
+        u"C:\\" + std::u16string(150, u'd') + u"\\" + std::u16string(150, u'e');
+    recording.files[deep + u"\\tool.EXE"] = FakeFile{FILE_ATTRIBUTE_NORMAL, 0, true};
+    LPWSTR found = nullptr;
+    ASSERT_EQ(search_path((deep + u"\\tool").c_str(), &found), TRUE);
+    EXPECT_EQ(std::u16string(found), deep + u"\\tool.EXE");
+    std::free(found);
+    struct Case {
+        const char16_t *planted; // in the Windows folder, or null
+        bool kept;
+    };
+    const Case cases[] = {{nullptr, true}, {u"\\msedge.bat", false}};
+    for (const Case &c : cases) {
+        SetUp();
+        recording.system.windows_folder = deep;
+        recording.machine_keys[app_paths_key(u"msedge.exe")] = {REG_SZ, u"C:\\Edge\\msedge.exe"};
+        if (c.planted != nullptr) {
+            recording.files[deep + c.planted] = FakeFile{FILE_ATTRIBUTE_NORMAL, 0, false};
+        }
+        EXPECT_EQ(run_launch(u"msedge", false, {u"a&b"}), c.kept ? 0U : 1U) << c.kept;
+        EXPECT_EQ(count("ShellExecuteExW"), c.kept ? 1 : 0) << c.kept;
+    }
 }
 
 TEST_F(WindowsDecisions, COMIsReadyBeforeTheShellOpens) {
