@@ -426,7 +426,8 @@ BOOL __wrap_SetCurrentDirectoryW(LPCWSTR path_name) {
 }
 
 // Reads every insert that a system text may name, so that a shorter array
-// would be read past.
+// would be read past. A system text ends in CR LF, as the system's message
+// table holds it; the local heap is the C heap here.
 DWORD __wrap_FormatMessageW(DWORD flags, LPCVOID source, DWORD message_id, DWORD language_id,
                             LPWSTR buffer, DWORD size, void *arguments) {
     recording.calls.push_back("FormatMessageW");
@@ -437,7 +438,23 @@ DWORD __wrap_FormatMessageW(DWORD flags, LPCVOID source, DWORD message_id, DWORD
             recording.inserts.emplace_back(reinterpret_cast<const WCHAR *>(inserts[i]));
         }
     }
-    return __real_FormatMessageW(flags, source, message_id, language_id, buffer, size, arguments);
+    DWORD length =
+        __real_FormatMessageW(flags, source, message_id, language_id, buffer, size, arguments);
+    bool allocated = (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) != 0;
+    if (length == 0 || (flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 ||
+        (!allocated && length + 3 > size)) {
+        return length;
+    }
+    LPWSTR text = buffer;
+    if (allocated) {
+        auto *block = reinterpret_cast<LPWSTR *>(buffer);
+        *block = static_cast<LPWSTR>(std::realloc(*block, (length + 3) * sizeof(WCHAR)));
+        text = *block;
+    }
+    text[length++] = u'\r';
+    text[length++] = u'\n';
+    text[length] = 0;
+    return length;
 }
 
 BOOL __wrap_SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {

@@ -15,7 +15,7 @@
 struct RunResult {
     int exit_code; // on Linux 128 + N when the process ended by signal N
     std::string out;
-    std::string err; // on Windows with each CR LF, which the runtime writes, as LF
+    std::string err;
 };
 
 struct RunOptions {

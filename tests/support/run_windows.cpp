@@ -125,18 +125,6 @@ bool read_available(HANDLE pipe, std::string &into) {
     return true;
 }
 
-// The runtime writes the standard error stream in text mode, each line end
-// as CR LF; the cases compare records, which Linux ends with LF alone.
-std::string with_line_feeds(const std::string &text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 std::wstring tovik_file() {
@@ -181,7 +169,6 @@ RunResult run_tovik(const std::vector<std::string> &arguments, const RunOptions 
             TerminateProcess(process.hProcess, KILLED_EXIT_CODE);
         }
     }
-    result.err = with_line_feeds(result.err);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     result.exit_code = static_cast<int>(code);
