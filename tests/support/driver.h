@@ -138,6 +138,11 @@ std::string path_list(const std::vector<std::string> &folders);
 // `file` as its insert, in English.
 std::string system_reason(std::uint32_t error, const std::string &file);
 
+// Whether the command's messages come in English (United States) here: on
+// Linux by the locale the cases set; on Windows by the user's display
+// language alone, which a hosted runner has as English (United States).
+bool messages_in_english_us();
+
 // The command's first words for a failed launch, in English.
 extern const std::string LAUNCH_FAILED;
 

@@ -285,3 +285,8 @@ std::string system_reason(std::uint32_t error, const std::string &file) {
     return bytes_from_utf16(expand_first_insert(table_system_text(LANGID_ENGLISH_US, error),
                                                 utf16_from_bytes(file).c_str()));
 }
+
+// The cases set an English locale.
+bool messages_in_english_us() {
+    return true;
+}
