@@ -292,8 +292,6 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
             }
         }
     }
-    recording.startup_handles = {startup_info->hStdInput, startup_info->hStdOutput,
-                                 startup_info->hStdError};
     if (!recording.create_process_result) {
         SetLastError(recording.create_process_error);
         return FALSE;

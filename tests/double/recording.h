@@ -73,10 +73,8 @@ struct Recording {
     std::optional<std::u16string> title;
     bool title_without_console = false;
     std::vector<RecordedAttribute> attributes; // of the last start
-    // The handle list of the last start, if it had one, and the standard
-    // handles of its startup record.
+    // The handle list of the last start, if it had one.
     std::optional<std::vector<HANDLE>> handle_list;
-    std::array<HANDLE, 3> startup_handles{};
     // Whether the platform knows the machine attribute: Windows 11 does;
     // before it, the list refuses it, or, where the list takes it, the
     // start does, both with ERROR_NOT_SUPPORTED.
