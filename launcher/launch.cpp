@@ -5,7 +5,9 @@
 #include "launcher/parameters.h"
 #include "launcher/search.h"
 #include "launcher/shell_lookup.h"
+#include "launcher/standard_handles.h"
 #include "launcher/start_attributes.h"
+#include "launcher/system_folders.h"
 #include "launcher/unix_name.h"
 #include "messages/messages.h"
 #include "platform/shell_errors.h"
@@ -47,14 +49,32 @@ LPWSTR console_title() {
 }
 
 // CreateProcessW with the settings, the command line and the startup
-// record, suspended when asked.
-BOOL start_process(LPWSTR command_line, STARTUPINFOEXW &startup, bool suspended,
-                   PROCESS_INFORMATION &process) {
+// record, suspended when asked; the child inherits handles where the
+// settings ask for it, or where the list names those it inherits.
+BOOL start_process(LPWSTR command_line, STARTUPINFOEXW &startup, const StartAttributes &wanted,
+                   bool suspended, PROCESS_INFORMATION &process) {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     DWORD creation_flags = launch_settings.creation_flags | (suspended ? CREATE_SUSPENDED : 0);
-    return CreateProcessW(exec_info.lpFile, command_line, nullptr, nullptr,
-                          launch_settings.inherit_handles, creation_flags, nullptr,
-                          exec_info.lpDirectory, &startup.StartupInfo, &process);
+    BOOL inherit = launch_settings.inherit_handles != FALSE || wanted.handle_count != 0;
+    return CreateProcessW(exec_info.lpFile, command_line, nullptr, nullptr, inherit, creation_flags,
+                          nullptr, exec_info.lpDirectory, &startup.StartupInfo, &process);
+}
+
+// The standard handles go in the startup record where the child can have
+// them: inherited as /exec asks, through the list, or with nothing to
+// inherit (null, or console pseudo-handles). Where the platform refused
+// the list, the child keeps the console's buffers, as before.
+void give_standard_handles(STARTUPINFOW &startup, const StandardHandles &standard,
+                           const StartAttributes &wanted, bool shares_console) {
+    bool inherits = launch_settings.inherit_handles != FALSE || standard.inherited_count == 0 ||
+                    wanted.handle_count != 0;
+    if (!shares_console || !inherits) {
+        return;
+    }
+    startup.dwFlags |= STARTF_USESTDHANDLES;
+    startup.hStdInput = standard.slots[0];
+    startup.hStdOutput = standard.slots[1];
+    startup.hStdError = standard.slots[2];
 }
 
 // Ends the command after a failed launch. A working directory that cannot
@@ -91,9 +111,11 @@ void require_arguments(WCHAR *const *arguments, const WCHAR *file, bool (*passes
 }
 
 // `file` may be a batch file that the shell starts, reading the line by
-// settings of its own: only plain arguments are safe.
+// settings of its own: only plain arguments are safe, and only the text
+// that they make is handed on.
 void require_plain_arguments(WCHAR *const *arguments, const WCHAR *file) {
     require_arguments(arguments, file, is_plain_argument);
+    use_joined_parameters(arguments);
 }
 
 // One shell open of the current lpFile. A candidate of the retry may be a
@@ -109,20 +131,10 @@ BOOL shell_open(WCHAR *const *arguments) {
 // The interpreter by its full name in the system directory: a bare name
 // would be looked for in the current directory first.
 LPWSTR interpreter_path(const WCHAR *script) {
-    constexpr WCHAR NAME[] = WIDE_LITERAL("\\cmd.exe");
-    UINT size = GetSystemDirectoryW(nullptr, 0);
-    if (size == 0) {
-        fatal_string_error(GetLastError(), script);
-    }
-    auto *path = static_cast<LPWSTR>(std::malloc((size + std::size(NAME)) * sizeof(WCHAR)));
+    LPWSTR path = system_folder(GetSystemDirectoryW, WIDE_LITERAL("\\cmd.exe"), script);
     if (path == nullptr) {
-        fatal_string_error(ERROR_OUTOFMEMORY, script);
-    }
-    UINT length = GetSystemDirectoryW(path, size);
-    if (length == 0 || length >= size) {
         fatal_string_error(GetLastError(), script);
     }
-    wide_append(path + length, NAME);
     return path;
 }
 
@@ -383,13 +395,20 @@ bool resolve_target(const ParseResults &results) {
 void launch_direct() {
     SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
     HANDLE job = will_wait() ? kill_on_close_job() : nullptr;
-    StartAttributes wanted{launch_settings.machine != 0, job};
+    bool shares_console = (launch_settings.creation_flags & CREATE_NEW_CONSOLE) == 0;
+    // A child that shares the console gets the command's standard handles:
+    // with /exec among all it inherits, otherwise through the list alone.
+    StandardHandles standard = shares_console ? standard_handles() : StandardHandles{};
+    bool listed = launch_settings.inherit_handles == FALSE;
+    StartAttributes wanted{launch_settings.machine != 0, job, standard.inherited,
+                           listed ? standard.inherited_count : 0};
     STARTUPINFOEXW startup{};
     set_attribute_list(startup, start_attribute_list(wanted));
     LPWSTR command_line = compose_command_line(exec_info.lpFile);
     startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
     startup.StartupInfo.wShowWindow = static_cast<WORD>(exec_info.nShow);
     startup.StartupInfo.lpTitle = console_title();
+    give_standard_handles(startup.StartupInfo, standard, wanted, shares_console);
     if (job != nullptr) {
         survive_ctrl_c_from_now();
     }
@@ -397,14 +416,14 @@ void launch_direct() {
     // job holds it.
     bool suspended = job != nullptr && wanted.job == nullptr;
     PROCESS_INFORMATION process{};
-    BOOL started = start_process(command_line, startup, suspended, process);
+    BOOL started = start_process(command_line, startup, wanted, suspended, process);
     DWORD error = started != 0 ? ERROR_SUCCESS : GetLastError();
     // Some builds before Windows 11 refuse the machine at the start.
     if (started == 0 && error == ERROR_NOT_SUPPORTED && wanted.machine &&
         runs_as_forced_machine_anyway()) {
         wanted.machine = false;
         set_attribute_list(startup, start_attribute_list(wanted));
-        started = start_process(command_line, startup, suspended, process);
+        started = start_process(command_line, startup, wanted, suspended, process);
         error = started != 0 ? ERROR_SUCCESS : GetLastError();
     }
     if (started == 0) {

@@ -13,7 +13,7 @@ extern "C" int wmain(int argc, WCHAR **argv, WCHAR ** /*environment*/) {
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     write_default_settings();
     ParseResults results = parse_command_line(argc, argv);
-    build_parameters(argv + results.first_parameter);
+    build_parameters(argv + results.first_parameter, typed_arguments(results.first_parameter));
     bool file_found = resolve_target(results);
     launch_target(argv + results.first_parameter, file_found);
 }

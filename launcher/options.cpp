@@ -109,6 +109,13 @@ void remove_creation_flag(Pass & /*pass*/, const Rule &rule) {
     launch_settings.creation_flags &= ~rule.operand;
 }
 
+// The command's console for the child, on the direct route and on the
+// shell's: a program that the shell starts shares it too.
+void share_console(Pass &pass, const Rule &rule) {
+    remove_creation_flag(pass, rule);
+    launch_settings.exec_info.fMask |= SEE_MASK_NO_CONSOLE;
+}
+
 // They accumulate; refusing a combination is left to the launch.
 void add_creation_flag(Pass & /*pass*/, const Rule &rule) {
     launch_settings.creation_flags |= rule.operand;
@@ -181,7 +188,7 @@ constexpr Rule RULES[] = {
     {TITLE_FORM, nullptr,                      take_title,           0,                           nullptr,                  GO_ON},
     {NOT_OPTION, nullptr,                      nullptr,              0,                           nullptr,                  TARGET_HERE},
     {BY_PREFIX,  WIDE_LITERAL("/d"),           set_directory,        0,                           nullptr,                  GO_ON},
-    {BY_WORD,    WIDE_LITERAL("/b"),           remove_creation_flag, CREATE_NEW_CONSOLE,          nullptr,                  GO_ON},
+    {BY_WORD,    WIDE_LITERAL("/b"),           share_console,        CREATE_NEW_CONSOLE,          nullptr,                  GO_ON},
     {BY_PREFIX,  WIDE_LITERAL("/i"),           nullptr,              0,                           "/i is ignored\n",        GO_ON},
     {BY_WORD,    WIDE_LITERAL("/min"),         set_show,             SW_SHOWMINIMIZED,            nullptr,                  GO_ON},
     {BY_WORD,    WIDE_LITERAL("/max"),         set_show,             SW_SHOWMAXIMIZED,            nullptr,                  GO_ON},

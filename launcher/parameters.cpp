@@ -133,12 +133,32 @@ LPWSTR join_with_room(WCHAR *const *arguments, std::size_t &length) {
     return block + COMMAND_LINE_ROOM;
 }
 
-// The parameter string as build_parameters made it, and its length.
+// `typed`, with COMMAND_LINE_ROOM units free before it, as join_with_room
+// lays out its text; null when memory runs out.
+LPWSTR copy_with_room(const WCHAR *typed, std::size_t &length) {
+    length = wide_length(typed);
+    auto *block = static_cast<LPWSTR>(
+        HeapAlloc(GetProcessHeap(), 0, (COMMAND_LINE_ROOM + length + 1) * sizeof(WCHAR)));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    std::char_traits<WCHAR>::copy(block + COMMAND_LINE_ROOM, typed, length + 1);
+    return block + COMMAND_LINE_ROOM;
+}
+
+// The parameter string as build_parameters made it, its length, and
+// whether it is the arguments joined.
 struct BuiltParameters {
     const WCHAR *text;
     std::size_t length;
+    bool joined;
 };
 BuiltParameters built_parameters{};
+
+void keep_parameters(LPWSTR parameters, std::size_t length, bool joined) {
+    launch_settings.exec_info.lpParameters = parameters;
+    built_parameters = {parameters, length, joined};
+}
 
 } // namespace
 
@@ -173,14 +193,32 @@ LPWSTR join_parameters(WCHAR *const *arguments) {
 // Without its parameter string the child would start without its
 // arguments: the command ends instead, before anything is launched. No
 // file is resolved yet, and the text of this error names none.
-void build_parameters(WCHAR *const *arguments) {
+void build_parameters(WCHAR *const *arguments, const WCHAR *typed) {
     std::size_t length = 0;
-    LPWSTR parameters = join_with_room(arguments, length);
+    LPWSTR parameters =
+        typed != nullptr ? copy_with_room(typed, length) : join_with_room(arguments, length);
     if (parameters == nullptr) {
         fatal_string_error(ERROR_OUTOFMEMORY, WIDE_LITERAL(""));
     }
-    launch_settings.exec_info.lpParameters = parameters;
-    built_parameters = {parameters, length};
+    keep_parameters(parameters, length, typed == nullptr);
+}
+
+void use_joined_parameters(WCHAR *const *arguments) {
+    SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    if (built_parameters.joined) {
+        return;
+    }
+    std::size_t length = 0;
+    LPWSTR parameters = join_with_room(arguments, length);
+    if (parameters == nullptr) {
+        fatal_string_error(ERROR_OUTOFMEMORY, exec_info.lpFile);
+    }
+    // The typed text goes, unless something else holds lpParameters now.
+    if (exec_info.lpParameters == built_parameters.text) {
+        HeapFree(GetProcessHeap(), 0,
+                 const_cast<LPWSTR>(built_parameters.text) - COMMAND_LINE_ROOM);
+    }
+    keep_parameters(parameters, length, true);
 }
 
 LPWSTR compose_command_line(const WCHAR *file) {

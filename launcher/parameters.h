@@ -16,9 +16,17 @@ LPWSTR join_arguments(WCHAR *const *arguments, std::size_t growth, ArgumentWrite
 // back exactly; null when the string cannot be allocated.
 LPWSTR join_parameters(WCHAR *const *arguments);
 
-// Stores the joined arguments in `launch_settings.exec_info.lpParameters`;
-// out of memory the command ends with the message.
-void build_parameters(WCHAR *const *arguments);
+// Stores the child's parameter string in
+// `launch_settings.exec_info.lpParameters`: `typed`, the text that the user
+// wrote after the target, where the platform has one (not every program
+// splits its command line by the runtime's rules, and this one reads as
+// if the user had started it directly), else the arguments joined. Out of
+// memory the command ends with the message.
+void build_parameters(WCHAR *const *arguments, const WCHAR *typed);
+
+// A decision that checked `arguments` one by one must hand on the text it
+// checked: from then on lpParameters holds them joined.
+void use_joined_parameters(WCHAR *const *arguments);
 
 // The units that build_parameters leaves free before the parameter string
 // in its block: a file name that the search gives fits there with its

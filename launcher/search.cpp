@@ -6,6 +6,7 @@
 #include "trace/trace.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -15,27 +16,71 @@ constexpr DWORD PATH_VALUE_SIZE = LIST_SIZE - 2;
 
 const WCHAR DEFAULT_SUFFIXES[] = WIDE_LITERAL(".bat;.com;.cmd;.exe");
 
-// The working texts of one search.
+// The working texts of one search. A file part is one name, which no file
+// system makes longer than MAX_PATH.
 struct Search {
     WCHAR search_list[LIST_SIZE];
     WCHAR file_part[MAX_PATH];
     WCHAR suffix_list[LIST_SIZE];
     BOOL has_extension;
     std::size_t file_part_length;
+    // The longest piece of the suffix list, or the probe's ".*".
+    std::size_t longest_suffix;
 };
 
 WideView file_part_of(const Search &search) {
     return WideView(search.file_part, search.file_part_length);
 }
 
+// A path that the search builds: MAX_PATH units in place, as most paths
+// need, and on the heap as many as the system says a longer one needs, for
+// a folder deeper than MAX_PATH where long paths are enabled. Written
+// before it is read.
+struct PathBuffer {
+    WCHAR local[MAX_PATH];
+    WCHAR *units = local;
+    std::size_t capacity = MAX_PATH;
+
+    PathBuffer() = default;
+    PathBuffer(const PathBuffer &) = delete;
+    PathBuffer &operator=(const PathBuffer &) = delete;
+    ~PathBuffer() {
+        if (units != local) {
+            std::free(units);
+        }
+    }
+};
+
+// Makes room for `size` units; what the buffer held is lost. Out of memory
+// the command ends, naming `target`.
+void reserve(PathBuffer &buffer, std::size_t size, const WCHAR *target) {
+    if (size <= buffer.capacity) {
+        return;
+    }
+    if (buffer.units != buffer.local) {
+        std::free(buffer.units);
+    }
+    buffer.units = static_cast<WCHAR *>(std::malloc(size * sizeof(WCHAR)));
+    if (buffer.units == nullptr) {
+        fatal_string_error(ERROR_OUTOFMEMORY, target);
+    }
+    buffer.capacity = size;
+}
+
+// The units a candidate needs past its folder's `length`: a backslash, the
+// file part, the longest suffix and the NUL.
+std::size_t candidate_size(const Search &search, std::size_t length) {
+    return length + 1 + search.file_part_length + search.longest_suffix + 1;
+}
+
 // Whether `size` units at `point` leave room for the NUL in the candidate.
-bool has_room(const WCHAR *candidate, const WCHAR *point, std::size_t size) {
-    return static_cast<std::size_t>(point - candidate) + size < MAX_PATH;
+bool has_room(const PathBuffer &candidate, const WCHAR *point, std::size_t size) {
+    return static_cast<std::size_t>(point - candidate.units) + size < candidate.capacity;
 }
 
 // Writes `piece` at `point` in the candidate; false, with nothing written,
-// when the candidate would not fit in MAX_PATH units.
-bool put_piece(WCHAR *candidate, WCHAR *point, WideView piece) {
+// when it would not fit.
+bool put_piece(PathBuffer &candidate, WCHAR *point, WideView piece) {
     if (!has_room(candidate, point, piece.size())) {
         return false;
     }
@@ -87,16 +132,27 @@ bool set_up_bare_name(const WCHAR *target, Search &search) {
     return true;
 }
 
+// The longest piece of `list`, at least that of the probe's ".*".
+std::size_t longest_piece(WideView list) {
+    std::size_t longest = 2;
+    while (!list.empty()) {
+        longest = std::max(longest, take_list_entry(list).size());
+    }
+    return longest;
+}
+
 // PATHEXT's value, or `suffixes` where the caller gives its own list.
 void read_suffix_list(Search &search, const WCHAR *suffixes) {
     if (suffixes != nullptr) {
         wide_append(search.suffix_list, suffixes);
-        return;
+    } else {
+        DWORD length =
+            GetEnvironmentVariableW(WIDE_LITERAL("PATHEXT"), search.suffix_list, LIST_SIZE);
+        if (length == 0 || length >= LIST_SIZE) {
+            wide_append(search.suffix_list, DEFAULT_SUFFIXES);
+        }
     }
-    DWORD length = GetEnvironmentVariableW(WIDE_LITERAL("PATHEXT"), search.suffix_list, LIST_SIZE);
-    if (length == 0 || length >= LIST_SIZE) {
-        wide_append(search.suffix_list, DEFAULT_SUFFIXES);
-    }
+    search.longest_suffix = longest_piece(search.suffix_list);
 }
 
 void trace_search(const Search &search) {
@@ -136,10 +192,10 @@ std::size_t remove_enclosing_quotes(WCHAR *candidate, std::size_t length, WCHAR 
 
 // Whether any file of the name followed by a suffix, or of the name alone,
 // exists in the directory: the probe that gates the suffixes.
-bool probe_matches(WCHAR *candidate, WCHAR *suffix_point) {
+bool probe_matches(PathBuffer &candidate, WCHAR *suffix_point) {
     WIN32_FIND_DATAW find_data;
     put_piece(candidate, suffix_point, WIDE_LITERAL(".*"));
-    HANDLE found = FindFirstFileW(candidate, &find_data);
+    HANDLE found = FindFirstFileW(candidate.units, &find_data);
     if (found == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -162,7 +218,7 @@ bool needs_probe(WideView file_part, WideView piece) {
 
 // Each piece of the suffix list, empty ones included, where the probe
 // allows it. Where not even the probe fits, no piece is tried.
-bool try_suffixes(const Search &search, WCHAR *candidate, WCHAR *suffix_point) {
+bool try_suffixes(const Search &search, PathBuffer &candidate, WCHAR *suffix_point) {
     if (!has_room(candidate, suffix_point, 2)) {
         return false;
     }
@@ -176,7 +232,7 @@ bool try_suffixes(const Search &search, WCHAR *candidate, WCHAR *suffix_point) {
             probe = probe_matches(candidate, suffix_point) ? Probe::matched : Probe::unmatched;
         }
         if ((!gated || probe == Probe::matched) && put_piece(candidate, suffix_point, piece) &&
-            GetFileAttributesW(candidate) != INVALID_FILE_ATTRIBUTES) {
+            GetFileAttributesW(candidate.units) != INVALID_FILE_ATTRIBUTES) {
             return true;
         }
         if (separator == WideView::npos) {
@@ -188,9 +244,9 @@ bool try_suffixes(const Search &search, WCHAR *candidate, WCHAR *suffix_point) {
 
 // Tests the file part in the directory that the `length` units of
 // `candidate` hold.
-bool try_directory(const Search &search, WCHAR *candidate, std::size_t length) {
-    WCHAR *directory_end = candidate + length;
-    if (length == 0 || candidate[length - 1] != WCHAR('\\')) {
+bool try_directory(const Search &search, PathBuffer &candidate, std::size_t length) {
+    WCHAR *directory_end = candidate.units + length;
+    if (length == 0 || candidate.units[length - 1] != WCHAR('\\')) {
         if (!put_piece(candidate, directory_end, WIDE_LITERAL("\\"))) {
             return false;
         }
@@ -201,7 +257,7 @@ bool try_directory(const Search &search, WCHAR *candidate, std::size_t length) {
         return false;
     }
     WCHAR *suffix_point = directory_end + file_part.size();
-    if (search.has_extension && GetFileAttributesW(candidate) != INVALID_FILE_ATTRIBUTES) {
+    if (search.has_extension && GetFileAttributesW(candidate.units) != INVALID_FILE_ATTRIBUTES) {
         return true;
     }
     return try_suffixes(search, candidate, suffix_point);
@@ -259,29 +315,46 @@ class SeenEntries {
     Slot slots[SLOTS];
 };
 
+// The full path of `entry` in the candidate, with room for the rest of a
+// candidate: sized by the length that GetFullPathNameW gives for it. 0 when
+// it writes nothing.
+DWORD full_path_of(const Search &search, const WCHAR *entry, PathBuffer &candidate,
+                   const WCHAR *target) {
+    DWORD full_length =
+        GetFullPathNameW(entry, static_cast<DWORD>(candidate.capacity), candidate.units, nullptr);
+    if (full_length < candidate.capacity) {
+        return full_length;
+    }
+    // A longer path than the candidate holds: the size asked for has its
+    // NUL, and the call wrote nothing.
+    reserve(candidate, candidate_size(search, full_length), target);
+    full_length =
+        GetFullPathNameW(entry, static_cast<DWORD>(candidate.capacity), candidate.units, nullptr);
+    return full_length < candidate.capacity ? full_length : 0;
+}
+
 // Each entry of the search list in turn, but for the repeated ones; true
 // with the found path in `candidate`.
-bool search_entries(const Search &search, WCHAR *candidate) {
+bool search_entries(const Search &search, PathBuffer &candidate, const WCHAR *target) {
     SeenEntries seen(search.search_list);
     const WCHAR *position = search.search_list;
+    // Each text is written, NUL-terminated, before it is read: nothing
+    // needs clearing first.
+    PathBuffer entry;
     while (position != nullptr) {
-        // Each text is written, NUL-terminated, before it is read: nothing
-        // needs clearing first.
-        WCHAR entry[MAX_PATH];
         WideView text = take_entry(position);
         if (seen.met_before(text)) {
             continue;
         }
-        // An entry that does not fit is left out.
-        if (!put_piece(candidate, candidate, text)) {
-            continue;
-        }
-        std::size_t length = remove_enclosing_quotes(candidate, text.size(), entry);
-        // When nothing is written the candidate keeps the entry as it is;
-        // a full path that does not fit leaves the entry out.
-        DWORD full_length = GetFullPathNameW(entry, MAX_PATH, candidate, nullptr);
-        if (full_length >= MAX_PATH) {
-            continue;
+        reserve(entry, text.size() + 1, target);
+        reserve(candidate, candidate_size(search, text.size()), target);
+        put_piece(candidate, candidate.units, text);
+        std::size_t length = remove_enclosing_quotes(candidate.units, text.size(), entry.units);
+        // When nothing is written the candidate is the entry as it stands,
+        // without its closing quote.
+        DWORD full_length = full_path_of(search, entry.units, candidate, target);
+        if (full_length == 0) {
+            put_piece(candidate, candidate.units, text.substr(0, length));
         }
         if (try_directory(search, candidate, full_length == 0 ? length : full_length)) {
             return true;
@@ -293,10 +366,11 @@ bool search_entries(const Search &search, WCHAR *candidate) {
 // The directory of a name that has one, as one entry whatever it holds: a
 // ';' in a typed name names that folder, never two, and a quote in it
 // cannot change that. True with the found path in `candidate`.
-bool search_typed_directory(const Search &search, WCHAR *candidate) {
+bool search_typed_directory(const Search &search, PathBuffer &candidate, const WCHAR *target) {
     WideView directory(search.search_list);
-    return put_piece(candidate, candidate, directory) &&
-           try_directory(search, candidate, directory.size());
+    reserve(candidate, candidate_size(search, directory.size()), target);
+    put_piece(candidate, candidate.units, directory);
+    return try_directory(search, candidate, directory.size());
 }
 
 } // namespace
@@ -316,12 +390,12 @@ BOOL search_path_with_suffixes(const WCHAR *target, const WCHAR *suffixes, LPWST
     }
     read_suffix_list(search, suffixes);
     trace_search(search);
-    WCHAR candidate[MAX_PATH];
-    if (!(with_directory ? search_typed_directory(search, candidate)
-                         : search_entries(search, candidate))) {
+    PathBuffer candidate;
+    if (!(with_directory ? search_typed_directory(search, candidate, target)
+                         : search_entries(search, candidate, target))) {
         return FALSE;
     }
-    *full_path = wide_duplicate(candidate);
+    *full_path = wide_duplicate(candidate.units);
     if (*full_path == nullptr) {
         fatal_string_error(ERROR_OUTOFMEMORY, target);
     }

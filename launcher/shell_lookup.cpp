@@ -2,6 +2,7 @@
 
 #include "launcher/launch_settings.h"
 #include "launcher/search.h"
+#include "launcher/system_folders.h"
 #include "messages/messages.h"
 #include "platform/wide_text.h"
 
@@ -84,28 +85,26 @@ bool has_one_of(WideView name, WideView suffixes) {
 } // namespace
 
 bool shell_finds_file_first(const WCHAR *name) {
-    static WCHAR windows[MAX_PATH];
-    static WCHAR system[MAX_PATH];
-    UINT windows_length = GetWindowsDirectoryW(windows, MAX_PATH);
-    UINT system_length = GetSystemDirectoryW(system, MAX_PATH);
-    if (windows_length == 0 || windows_length >= MAX_PATH || system_length == 0 ||
-        system_length >= MAX_PATH) {
-        return true;
-    }
+    LPWSTR windows = system_folder(GetWindowsDirectoryW, WIDE_LITERAL(""), name);
+    LPWSTR system = system_folder(GetSystemDirectoryW, WIDE_LITERAL(""), name);
+    bool found = windows == nullptr || system == nullptr;
     const WCHAR *folders[4];
     std::size_t count = working_folders(folders);
     folders[count++] = windows;
     folders[count++] = system;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (folder_holds(folders[i], name, true, SHELL_SUFFIXES)) {
-            return true;
-        }
+    for (std::size_t i = 0; !found && i < count; ++i) {
+        found = folder_holds(folders[i], name, true, SHELL_SUFFIXES);
+    }
+    std::free(windows);
+    std::free(system);
+    if (found) {
+        return true;
     }
     // Only this answer reads the path, so it goes back at once.
-    LPWSTR found = nullptr;
-    bool on_path = search_path_with_suffixes(name, SHELL_SUFFIXES, &found) != FALSE;
-    std::free(found);
-    return on_path;
+    LPWSTR on_path = nullptr;
+    found = search_path_with_suffixes(name, SHELL_SUFFIXES, &on_path) != FALSE;
+    std::free(on_path);
+    return found;
 }
 
 void refuse_program_in_working_folder() {

@@ -12,7 +12,7 @@ constexpr SIZE_T ATTRIBUTE_LIST_BYTES = 1024;
 // The job list's one entry: the platform reads it at the start.
 HANDLE job_list[1];
 
-enum class Refusal { none, machine, job };
+enum class Refusal { none, machine, job, handles };
 
 // Null, once `list` is deleted and freed, with the refusal's error in
 // `error`.
@@ -30,7 +30,8 @@ LPPROC_THREAD_ATTRIBUTE_LIST list_of(const StartAttributes &wanted, Refusal &ref
                                      DWORD &error) {
     const WCHAR *file = launch_settings.exec_info.lpFile;
     refusal = Refusal::none;
-    DWORD count = (wanted.machine ? 1 : 0) + (wanted.job != nullptr ? 1 : 0);
+    DWORD count = (wanted.machine ? 1 : 0) + (wanted.job != nullptr ? 1 : 0) +
+                  (wanted.handle_count != 0 ? 1 : 0);
     if (count == 0) {
         return nullptr;
     }
@@ -55,6 +56,12 @@ LPPROC_THREAD_ATTRIBUTE_LIST list_of(const StartAttributes &wanted, Refusal &ref
         refusal = Refusal::job;
         return given_back(list, error);
     }
+    if (wanted.handle_count != 0 &&
+        UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, wanted.handles,
+                                  wanted.handle_count * sizeof(HANDLE), nullptr, nullptr) == 0) {
+        refusal = Refusal::handles;
+        return given_back(list, error);
+    }
     return list;
 }
 
@@ -64,7 +71,7 @@ bool runs_as_forced_machine_anyway() {
     return image_header_machine(launch_settings.exec_info.lpFile) == launch_settings.machine;
 }
 
-// Each refusal leaves one attribute out, so this ends within three lists.
+// Each refusal leaves one attribute out, so this ends within four lists.
 LPPROC_THREAD_ATTRIBUTE_LIST start_attribute_list(StartAttributes &wanted) {
     for (;;) {
         Refusal refusal = Refusal::none;
@@ -75,6 +82,8 @@ LPPROC_THREAD_ATTRIBUTE_LIST start_attribute_list(StartAttributes &wanted) {
         }
         if (refusal == Refusal::job) {
             wanted.job = nullptr;
+        } else if (refusal == Refusal::handles) {
+            wanted.handle_count = 0;
         } else if (runs_as_forced_machine_anyway()) {
             wanted.machine = false;
         } else {

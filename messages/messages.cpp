@@ -154,6 +154,12 @@ void fatal_error(DWORD error, const WCHAR *file) {
     LPWSTR system_text = nullptr;
     DWORD length = format_system_text(error, file, system_text);
     if (length != 0) {
+        // Windows ends a system text with a line end of its own (CR LF);
+        // the report ends in the one line feed that follows.
+        while (length > 0 &&
+               (system_text[length - 1] == WCHAR('\r') || system_text[length - 1] == WCHAR('\n'))) {
+            system_text[--length] = 0;
+        }
         write_output(system_text);
         if (system_text != spare_system_text) {
             LocalFree(system_text);

@@ -147,6 +147,23 @@ bool ArgumentReader::next(WideView &argument) {
     return true;
 }
 
+std::size_t ArgumentReader::next_start() const {
+    return skip_blanks(text_, position_);
+}
+
+std::size_t argument_start(WideView command_line, std::size_t index) {
+    if (index == 0) {
+        return 0;
+    }
+    WideString name;
+    std::size_t parameters = read_program_name(command_line, name);
+    ArgumentReader reader(command_line.substr(parameters));
+    WideView argument;
+    for (std::size_t i = 1; i < index && reader.next(argument); ++i) {
+    }
+    return parameters + reader.next_start();
+}
+
 std::vector<WideString> split_command_line(WideView command_line) {
     std::vector<WideString> arguments(1);
     std::size_t position = read_program_name(command_line, arguments[0]);

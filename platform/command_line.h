@@ -20,6 +20,11 @@ std::vector<WideString> split_parameters(WideView parameters);
 // the parameter string after it begins.
 std::size_t read_program_name(WideView command_line, WideString &name);
 
+// Where argument `index` of split_command_line's reading of `command_line`
+// begins in it (0: the program name); its size when there is no such
+// argument. "a  b c" has argument 2 at 5.
+std::size_t argument_start(WideView command_line, std::size_t index);
+
 // Where an argument that does not stand unchanged in its text is put
 // together.
 struct ArgumentBuffer {
@@ -38,6 +43,10 @@ class ArgumentReader {
     // The view is of the parameter string itself or of a buffer of the
     // reader, and holds until the next call.
     bool next(WideView &argument);
+
+    // Where the next argument begins in the parameter string, or its size
+    // after the last.
+    std::size_t next_start() const;
 
   private:
     WideView text_;

@@ -137,6 +137,8 @@ constexpr DWORD BELOW_NORMAL_PRIORITY_CLASS = 0x00004000;
 constexpr DWORD ABOVE_NORMAL_PRIORITY_CLASS = 0x00008000;
 constexpr DWORD EXTENDED_STARTUPINFO_PRESENT = 0x00080000;
 constexpr DWORD STARTF_USESHOWWINDOW = 0x00000001;
+constexpr DWORD STARTF_USESTDHANDLES = 0x00000100;
+constexpr DWORD_PTR PROC_THREAD_ATTRIBUTE_HANDLE_LIST = 0x00020002;
 constexpr DWORD_PTR PROC_THREAD_ATTRIBUTE_JOB_LIST = 0x0002000D;
 constexpr DWORD_PTR PROC_THREAD_ATTRIBUTE_MACHINE_TYPE = 0x00020019;
 constexpr DWORD WAIT_OBJECT_0 = 0;
@@ -219,7 +221,10 @@ constexpr WORD PRIMARYLANGID(LANGID language) {
 constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
 constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
 constexpr DWORD FORMAT_MESSAGE_ARGUMENT_ARRAY = 0x00002000;
+constexpr DWORD STD_INPUT_HANDLE = static_cast<DWORD>(-10);
 constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);
+constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);
+constexpr DWORD HANDLE_FLAG_INHERIT = 0x00000001;
 
 struct SECURITY_ATTRIBUTES {
     DWORD nLength;
@@ -403,6 +408,7 @@ HANDLE CreateFileW(LPCWSTR file_name, DWORD desired_access, DWORD share_mode,
                    DWORD flags_and_attributes, HANDLE template_file);
 DWORD GetFinalPathNameByHandleW(HANDLE file, LPWSTR file_path, DWORD length, DWORD flags);
 BOOL CloseHandle(HANDLE object);
+BOOL SetHandleInformation(HANDLE object, DWORD mask, DWORD flags);
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);
 BOOL SetCurrentDirectoryW(LPCWSTR path_name);
@@ -472,6 +478,15 @@ WORD image_header_machine(LPCWSTR file);
 // Windows its PE header (2 graphical, 3 console); 0 when the file cannot
 // be read or its header names none, as an ELF header never does.
 WORD image_header_subsystem(LPCWSTR file);
+
+// The command's own command line from where its argument `index` begins
+// to its end, as the user wrote it: on Windows the text of
+// GetCommandLineW that the entry split into wmain's arguments, so that a
+// program reads after its own name what it would read if the user had
+// started it directly. Empty when `index` is the argument count. Null
+// where the arguments come from no such text: the Linux kernel hands the
+// command its argv.
+LPCWSTR typed_arguments(int index);
 
 // Whether this system's shell hands a batch file (.bat, .cmd) to the
 // command interpreter, which reads its parameters by rules of its own:

@@ -5,9 +5,16 @@
 #include "launcher/entry.h"
 #include "platform/command_line.h"
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 #include <vector>
 
 int main() {
+    // The runtime writes a stream in text mode, each line feed as CR LF:
+    // trace records end in a line feed alone, as on Linux.
+    _setmode(_fileno(stderr), _O_BINARY);
     // Like every block of the command, these live until the process ends.
     static std::vector<WideString> arguments = split_command_line(GetCommandLineW());
     static std::vector<WCHAR *> vector;

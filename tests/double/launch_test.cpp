@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <set>
 
 namespace {
 
@@ -92,6 +94,102 @@ TEST_F(Launch, ATitleGoesOnlyToTheNewConsoleOfAConsoleImage) {
             << name;
         EXPECT_FALSE(recording.title_without_console) << name;
         EXPECT_FALSE(recording.system.title_for_a_window) << name;
+    }
+}
+
+// A child that shares the command's console (/b) reads and writes where
+// the command does, as `tovik /b /wait git --version > log.txt` asks, and
+// inherits those handles alone; with a console of its own it keeps that
+// console's buffers; /exec hands on every inheritable handle.
+TEST_F(Launch, UnderBTheChildGetsTheCommandsStandardHandlesAndNoOther) {
+    const HANDLE IN = FAKE_CONSOLE_INPUT, OUT = FAKE_CONSOLE_OUTPUT, LOG = FAKE_LOG_FILE;
+    const HANDLE BUFFER = CHILDS_CONSOLE_BUFFER;
+    const HANDLE NOT_A_HANDLE = reinterpret_cast<HANDLE>(ULONG_PTR{0x1234});
+    // Console pseudo-handles, as builds before Windows 8 gave them.
+    const HANDLE OLD_IN = reinterpret_cast<HANDLE>(ULONG_PTR{3});
+    const HANDLE OLD_OUT = reinterpret_cast<HANDLE>(ULONG_PTR{7});
+    struct Case {
+        const char *name;
+        DWORD creation_flags;
+        BOOL exec;
+        std::array<HANDLE, 3> own;
+        std::array<HANDLE, 3> child;
+        std::set<HANDLE> inherited;
+    };
+    const Case cases[] = {
+        {"/b", 0, FALSE, {IN, LOG, OUT}, {IN, LOG, OUT}, {IN, LOG, OUT}},
+        {"a console of its own",
+         CREATE_NEW_CONSOLE,
+         FALSE,
+         {IN, LOG, OUT},
+         {BUFFER, BUFFER, BUFFER},
+         {}},
+        {"/exec", 0, TRUE, {IN, LOG, OUT}, {IN, LOG, OUT}, {IN, LOG, OUT, FAKE_PARENT_PIPE}},
+        {"/b, 2>&1", 0, FALSE, {IN, LOG, LOG}, {IN, LOG, LOG}, {IN, LOG}},
+        {"/b, no standard error", 0, FALSE, {IN, LOG, nullptr}, {IN, LOG, nullptr}, {IN, LOG}},
+        {"/b, invalid handles",
+         0,
+         FALSE,
+         {INVALID_HANDLE_VALUE, LOG, NOT_A_HANDLE},
+         {nullptr, LOG, nullptr},
+         {LOG}},
+        {"/b, an old console", 0, FALSE, {OLD_IN, LOG, OLD_OUT}, {OLD_IN, LOG, OLD_OUT}, {LOG}},
+        {"/b, no handles", 0, FALSE, {nullptr, nullptr, nullptr}, {nullptr, nullptr, nullptr}, {}},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        launch_settings.creation_flags = c.creation_flags;
+        launch_settings.inherit_handles = c.exec;
+        std::copy(c.own.begin(), c.own.end(), recording.system.standard_handles);
+        EXPECT_EQ(run_direct(), 0U) << c.name;
+        EXPECT_EQ(recording.system.child_standard, c.child) << c.name;
+        EXPECT_EQ(recording.system.child_inherited, c.inherited) << c.name;
+    }
+}
+
+// One list holds the machine, the job and the handles; an older build that
+// refuses the job list keeps the handles in it, and one that refused the
+// handle list would leave the child its console's buffers and nothing
+// inherited.
+TEST_F(Launch, TheHandleListSharesTheOneAttributeList) {
+    struct Case {
+        bool job_list_known;
+        bool handle_list_known;
+        std::vector<DWORD_PTR> attributes;
+        HANDLE child_output;
+    };
+    const Case cases[] = {
+        {true,
+         true,
+         {PROC_THREAD_ATTRIBUTE_MACHINE_TYPE, PROC_THREAD_ATTRIBUTE_JOB_LIST,
+          PROC_THREAD_ATTRIBUTE_HANDLE_LIST},
+         FAKE_LOG_FILE},
+        {false,
+         true,
+         {PROC_THREAD_ATTRIBUTE_MACHINE_TYPE, PROC_THREAD_ATTRIBUTE_HANDLE_LIST},
+         FAKE_LOG_FILE},
+        {true,
+         false,
+         {PROC_THREAD_ATTRIBUTE_MACHINE_TYPE, PROC_THREAD_ATTRIBUTE_JOB_LIST},
+         CHILDS_CONSOLE_BUFFER},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        recording.system.job_list_known = c.job_list_known;
+        recording.system.handle_list_known = c.handle_list_known;
+        launch_settings.creation_flags = 0;
+        launch_settings.machine = IMAGE_FILE_MACHINE_AMD64;
+        launch_settings.wait = TRUE;
+        std::string name = "case " + std::to_string(&c - cases);
+        EXPECT_EQ(run_direct(), 0U) << name;
+        std::vector<DWORD_PTR> attributes;
+        for (const RecordedAttribute &attribute : recording.attributes) {
+            attributes.push_back(attribute.attribute);
+        }
+        EXPECT_EQ(attributes, c.attributes) << name;
+        EXPECT_EQ(recording.system.child_standard.value()[1], c.child_output) << name;
+        EXPECT_EQ(recording.system.child_inherited.contains(FAKE_PARENT_PIPE), false) << name;
+        EXPECT_TRUE(recording.system.child_in_job) << name;
     }
 }
 

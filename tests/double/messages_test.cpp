@@ -4,6 +4,7 @@
 #include "messages/messages.h"
 #include "platform/linux/runtime/windows_extras.h"
 #include "tests/double/recording.h"
+#include "tests/support/driver.h"
 #include "tests/support/message_texts.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,20 @@ TEST_F(Output, MessagesInTheUsersLanguageElseEnglish) {
             EXPECT_EQ(recording.console_text, table_text(row.table, id))
                 << std::hex << row.user << std::dec << " " << id;
         }
+    }
+}
+
+// The system's text ends in its own CR LF; the report ends in one line
+// feed, as every line the command writes does, with the insert and the
+// rest of the text as they are.
+TEST_F(Output, AFailureReportEndsInOneLineFeed) {
+    const std::u16string names[] = {u"x.txt", u"C:\\" + std::u16string(600, u'n') + u".txt"};
+    for (const std::u16string &name : names) {
+        recording = Recording{};
+        EXPECT_THROW(fatal_string_error(ERROR_FILE_NOT_FOUND, name.c_str()), ProcessExit);
+        std::string reason = "The file " + utf8_of(name) + " cannot be found.";
+        EXPECT_EQ(recording.output.substr(recording.output.find(": ") + 2), reason + "\n")
+            << name.size();
     }
 }
 

@@ -1,6 +1,7 @@
 // The recording double's wrapped services.
 #include "tests/double/recording.h"
 
+#include "platform/command_line.h"
 #include "platform/linux/process/processes.h"
 #include "platform/wide_text.h"
 
@@ -213,6 +214,9 @@ BOOL __wrap_UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD f
     if (attribute == PROC_THREAD_ATTRIBUTE_JOB_LIST) {
         return update_job_list(list, value, size);
     }
+    if (attribute == PROC_THREAD_ATTRIBUTE_HANDLE_LIST) {
+        return update_handle_list(list, value, size);
+    }
     if (recording.machine_attribute == MachineAttribute::refused_by_list) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
@@ -229,6 +233,15 @@ WORD __wrap_image_header_machine(LPCWSTR /*file*/) {
 // An answer about the system rather than an action: not recorded.
 BOOL __wrap_interpreter_runs_batch_files() {
     return recording.interpreter_runs_batch_files ? TRUE : FALSE;
+}
+
+// As the Windows build reads GetCommandLineW's text; without one, as Linux.
+LPCWSTR __wrap_typed_arguments(int index) {
+    if (!recording.command_line_text) {
+        return nullptr;
+    }
+    const std::u16string &line = *recording.command_line_text;
+    return line.c_str() + argument_start(line, static_cast<std::size_t>(index));
 }
 
 BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
@@ -259,6 +272,7 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
         }
     }
     recording.attributes.clear();
+    recording.handle_list.reset();
     bool forces_machine = false;
     HANDLE born_in_job = nullptr;
     if (startup_info->cb == sizeof(STARTUPINFOEXW)) {
@@ -272,13 +286,19 @@ BOOL __wrap_CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
             if (entry.attribute == PROC_THREAD_ATTRIBUTE_JOB_LIST) {
                 born_in_job = *static_cast<const HANDLE *>(entry.value);
             }
+            if (entry.attribute == PROC_THREAD_ATTRIBUTE_HANDLE_LIST) {
+                const auto *handles = static_cast<const HANDLE *>(entry.value);
+                recording.handle_list.emplace(handles, handles + entry.size / sizeof(HANDLE));
+            }
         }
     }
     if (!recording.create_process_result) {
         SetLastError(recording.create_process_error);
         return FALSE;
     }
-    if (refuses_elevation(application_name)) {
+    if (refuses_elevation(application_name) ||
+        !note_child_handles(inherit_handles, creation_flags, *startup_info,
+                            recording.handle_list ? &*recording.handle_list : nullptr)) {
         return FALSE;
     }
     if (forces_machine && recording.machine_attribute == MachineAttribute::refused_at_start) {
@@ -311,6 +331,7 @@ BOOL __wrap_ShellExecuteExW(SHELLEXECUTEINFOW *exec_info) {
     note_launch();
     recording.shell_files.push_back(exec_info->lpFile);
     recording.shell_parameters.push_back(exec_info->lpParameters);
+    recording.shell_masks.push_back(exec_info->fMask);
     recording.system.shell_ran = shell_resolution(*exec_info);
     if (std::optional<BOOL> elevated = open_elevated(exec_info)) {
         return *elevated;
@@ -332,7 +353,7 @@ HRESULT __wrap_CoInitializeEx(LPVOID /*reserved*/, DWORD co_init) {
 
 UINT __wrap_GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
     recording.calls.push_back("GetWindowsDirectoryW");
-    return copy_folder(u"C:\\Windows", buffer, size);
+    return copy_folder(recording.system.windows_folder, buffer, size);
 }
 
 DWORD __real_GetFileAttributesW(LPCWSTR file_name);
@@ -392,7 +413,7 @@ LONG __wrap_RegGetValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value, DWORD flags, 
 
 UINT __wrap_GetSystemDirectoryW(LPWSTR buffer, UINT size) {
     recording.calls.push_back("GetSystemDirectoryW");
-    return copy_folder(u"C:\\Windows\\system32", buffer, size);
+    return copy_folder(recording.system.windows_folder + u"\\system32", buffer, size);
 }
 
 BOOL __wrap_SetCurrentDirectoryW(LPCWSTR path_name) {
@@ -403,7 +424,8 @@ BOOL __wrap_SetCurrentDirectoryW(LPCWSTR path_name) {
 }
 
 // Reads every insert that a system text may name, so that a shorter array
-// would be read past.
+// would be read past. A system text ends in CR LF, as the system's message
+// table holds it; the local heap is the C heap here.
 DWORD __wrap_FormatMessageW(DWORD flags, LPCVOID source, DWORD message_id, DWORD language_id,
                             LPWSTR buffer, DWORD size, void *arguments) {
     recording.calls.push_back("FormatMessageW");
@@ -414,7 +436,23 @@ DWORD __wrap_FormatMessageW(DWORD flags, LPCVOID source, DWORD message_id, DWORD
             recording.inserts.emplace_back(reinterpret_cast<const WCHAR *>(inserts[i]));
         }
     }
-    return __real_FormatMessageW(flags, source, message_id, language_id, buffer, size, arguments);
+    DWORD length =
+        __real_FormatMessageW(flags, source, message_id, language_id, buffer, size, arguments);
+    bool allocated = (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) != 0;
+    if (length == 0 || (flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 ||
+        (!allocated && length + 3 > size)) {
+        return length;
+    }
+    LPWSTR text = buffer;
+    if (allocated) {
+        auto *block = reinterpret_cast<LPWSTR *>(buffer);
+        *block = static_cast<LPWSTR>(std::realloc(*block, (length + 3) * sizeof(WCHAR)));
+        text = *block;
+    }
+    text[length++] = u'\r';
+    text[length++] = u'\n';
+    text[length] = 0;
+    return length;
 }
 
 BOOL __wrap_SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
@@ -583,6 +621,7 @@ BOOL __wrap_WriteFile(HANDLE /*file*/, LPCVOID buffer, DWORD bytes_to_write, LPD
 // on after each simulated end, so those blocks are lost on purpose.
 extern "C" const char *__lsan_default_suppressions() {
     return "leak:compose_command_line\nleak:start_attribute_list\nleak:interpreter_path\n"
-           "leak:interpreter_parameters\nleak:build_parameters\nleak:retry_with_suffixes\n"
-           "leak:parameters_block\n";
+           "leak:interpreter_parameters\nleak:build_parameters\nleak:use_joined_parameters\n"
+           "leak:retry_with_suffixes\n"
+           "leak:parameters_block\nleak:take_title\n";
 }

@@ -73,6 +73,8 @@ struct Recording {
     std::optional<std::u16string> title;
     bool title_without_console = false;
     std::vector<RecordedAttribute> attributes; // of the last start
+    // The handle list of the last start, if it had one.
+    std::optional<std::vector<HANDLE>> handle_list;
     // Whether the platform knows the machine attribute: Windows 11 does;
     // before it, the list refuses it, or, where the list takes it, the
     // start does, both with ERROR_NOT_SUPPORTED.
@@ -82,6 +84,10 @@ struct Recording {
     // Whether the shell hands batch files to the interpreter: as on Linux
     // unless a test asks for the Windows answer.
     bool interpreter_runs_batch_files = false;
+    // The command's own command line as GetCommandLineW gives it, which
+    // the Windows entry splits into wmain's arguments; none, as on Linux,
+    // unless a test gives one.
+    std::optional<std::u16string> command_line_text;
     BOOL create_process_result = TRUE;
     DWORD create_process_error = ERROR_SUCCESS;
 
@@ -127,6 +133,7 @@ struct Recording {
     DWORD co_init_flags = 0;
     std::vector<std::u16string> shell_files;
     std::vector<std::u16string> shell_parameters;
+    std::vector<ULONG> shell_masks;
     BOOL shell_result = TRUE;
     DWORD shell_number = 0;
     // What a successful open reports in hProcess when asked to.

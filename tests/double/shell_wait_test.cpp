@@ -21,7 +21,7 @@ UINT exit_code = 0;
 
 void open_and_wait() {
     WCHAR *no_arguments[] = {nullptr};
-    build_parameters(no_arguments);
+    build_parameters(no_arguments, nullptr);
     try {
         launch_shell(no_arguments);
     } catch (const ProcessExit &exit) {

@@ -13,6 +13,11 @@ extern "C" DWORD __real_GetFileAttributesW(LPCWSTR file_name);
 namespace {
 
 int elevated_process_object;
+int console_input_object;
+int console_output_object;
+int log_file_object;
+int parent_pipe_object;
+int console_buffer_object;
 
 // The files under C:\ are the fake ones; others are the real ones.
 bool exists(const std::u16string &path) {
@@ -83,6 +88,11 @@ DWORD job_limit_flags() {
 } // namespace
 
 const HANDLE FAKE_ELEVATED_PROCESS = &elevated_process_object;
+const HANDLE FAKE_CONSOLE_INPUT = &console_input_object;
+const HANDLE FAKE_CONSOLE_OUTPUT = &console_output_object;
+const HANDLE FAKE_LOG_FILE = &log_file_object;
+const HANDLE FAKE_PARENT_PIPE = &parent_pipe_object;
+const HANDLE CHILDS_CONSOLE_BUFFER = &console_buffer_object;
 
 // The shell's look-up of a bare name.
 
@@ -94,7 +104,8 @@ std::u16string shell_resolution(const SHELLEXECUTEINFOW &exec_info) {
     bool given = exec_info.lpDirectory != nullptr && exec_info.lpDirectory[0] != 0;
     bool the_opens = recording.system.shell_working_directory == ShellWorkingDirectory::the_opens;
     std::vector<std::u16string> folders{given && the_opens ? exec_info.lpDirectory : u".",
-                                        u"C:\\Windows", u"C:\\Windows\\system32"};
+                                        recording.system.windows_folder,
+                                        recording.system.windows_folder + u"\\system32"};
     for (std::u16string &folder : path_folders()) {
         folders.push_back(std::move(folder));
     }
@@ -174,6 +185,99 @@ void note_child_resumed() {
 void note_child_assigned() {
     recording.system.child_in_job = true;
 }
+
+// Handles and their inheritance.
+
+namespace {
+
+bool is_command_handle(HANDLE handle) {
+    for (HANDLE own : {FAKE_CONSOLE_INPUT, FAKE_CONSOLE_OUTPUT, FAKE_LOG_FILE, FAKE_PARENT_PIPE}) {
+        if (handle == own) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_console_pseudo_handle(HANDLE handle) {
+    return (reinterpret_cast<ULONG_PTR>(handle) & 3) == 3;
+}
+
+} // namespace
+
+BOOL update_handle_list(LPPROC_THREAD_ATTRIBUTE_LIST list, PVOID value, SIZE_T size) {
+    if (!recording.system.handle_list_known) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    if (list->count == list->capacity || size == 0 || size % sizeof(HANDLE) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    attribute_entries(list)[list->count++] =
+        ProcThreadAttribute{PROC_THREAD_ATTRIBUTE_HANDLE_LIST, size, value};
+    return TRUE;
+}
+
+bool note_child_handles(BOOL inherit, DWORD creation_flags, const STARTUPINFOW &startup,
+                        const std::vector<HANDLE> *handle_list) {
+    SystemModel &system = recording.system;
+    std::set<HANDLE> inherited;
+    if (inherit != FALSE && handle_list != nullptr) {
+        for (HANDLE handle : *handle_list) {
+            if (is_console_pseudo_handle(handle) || !system.inheritable.contains(handle)) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return false;
+            }
+            inherited.insert(handle);
+        }
+    } else if (inherit != FALSE) {
+        inherited = system.inheritable;
+    }
+    bool shares_console = (creation_flags & CREATE_NEW_CONSOLE) == 0;
+    std::array<HANDLE, 3> standard{CHILDS_CONSOLE_BUFFER, CHILDS_CONSOLE_BUFFER,
+                                   CHILDS_CONSOLE_BUFFER};
+    if ((startup.dwFlags & STARTF_USESTDHANDLES) != 0) {
+        const HANDLE given[] = {startup.hStdInput, startup.hStdOutput, startup.hStdError};
+        for (std::size_t i = 0; i < standard.size(); ++i) {
+            bool reaches = inherited.contains(given[i]) ||
+                           (is_console_pseudo_handle(given[i]) && shares_console);
+            standard[i] = reaches ? given[i] : nullptr;
+        }
+    }
+    system.child_inherited = inherited;
+    system.child_standard = standard;
+    return true;
+}
+
+extern "C" {
+
+HANDLE __wrap_GetStdHandle(DWORD std_handle) {
+    DWORD index = STD_INPUT_HANDLE - std_handle;
+    if (index >= 3) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    return recording.system.standard_handles[index];
+}
+
+BOOL __wrap_SetHandleInformation(HANDLE object, DWORD mask, DWORD flags) {
+    recording.calls.push_back("SetHandleInformation");
+    if (!is_command_handle(object)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if ((mask & HANDLE_FLAG_INHERIT) != 0) {
+        if ((flags & HANDLE_FLAG_INHERIT) != 0) {
+            recording.system.inheritable.insert(object);
+        } else {
+            recording.system.inheritable.erase(object);
+        }
+    }
+    return TRUE;
+}
+
+} // extern "C"
 
 // The title and the subsystem.
 

@@ -6,9 +6,11 @@
 
 #include "platform/windows_api.h"
 
+#include <array>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 constexpr DWORD ERROR_CANCELLED = 1223;
 
@@ -22,6 +24,17 @@ enum class ShellWorkingDirectory { the_opens, the_commands };
 // The handle the shell gives for a process it started elevated: it lacks
 // the rights a job's assignment needs.
 extern const HANDLE FAKE_ELEVATED_PROCESS;
+
+// The handles of the command that the double stands for: its console's
+// input and screen buffer, a file its output was redirected to, and a pipe
+// that its own parent left it inheritable. A child's standard handle that
+// is its console's buffer, as STARTUPINFOW gives it without
+// STARTF_USESTDHANDLES.
+extern const HANDLE FAKE_CONSOLE_INPUT;
+extern const HANDLE FAKE_CONSOLE_OUTPUT;
+extern const HANDLE FAKE_LOG_FILE;
+extern const HANDLE FAKE_PARENT_PIPE;
+extern const HANDLE CHILDS_CONSOLE_BUFFER;
 
 // When the command is ended from outside (a kill, its console closed, a
 // Ctrl+Break): not at all, right after CreateProcessW has returned, or
@@ -39,6 +52,9 @@ struct SystemModel {
     // what it ran for the last open: the file it found, the program
     // registered for the name, or the name as given.
     ShellWorkingDirectory shell_working_directory = ShellWorkingDirectory::the_opens;
+    // The Windows folder (GetWindowsDirectoryW), which holds the system
+    // folder, system32.
+    std::u16string windows_folder = u"C:\\Windows";
     std::u16string shell_ran;
 
     // Elevation: CreateProcessW does not elevate, and fails with
@@ -67,6 +83,24 @@ struct SystemModel {
     CommandKill command_kill = CommandKill::never;
     Fate child_fate = Fate::never_started;
     Fate grandchild_fate = Fate::never_started;
+
+    // Handles and their inheritance ("Inheritance", STARTUPINFOW,
+    // UpdateProcThreadAttribute): the command's standard handles, which
+    // handles are inheritable (SetHandleInformation changes it for a
+    // handle of the command; any other value is no handle), and whether
+    // the build knows the handle list. A child started with
+    // bInheritHandles inherits every inheritable handle or, with a handle
+    // list, those it names, each of which must be inheritable and no
+    // pseudo-handle, or the start fails. Its standard handles are those of
+    // STARTF_USESTDHANDLES, each only where it inherited it or, a console
+    // pseudo-handle of a build before Windows 8, shares that console;
+    // without that flag they are its console's buffers. What it inherited
+    // and the standard handles it got.
+    HANDLE standard_handles[3] = {FAKE_CONSOLE_INPUT, FAKE_LOG_FILE, FAKE_CONSOLE_OUTPUT};
+    std::set<HANDLE> inheritable{FAKE_PARENT_PIPE};
+    bool handle_list_known = true;
+    std::set<HANDLE> child_inherited;
+    std::optional<std::array<HANDLE, 3>> child_standard;
 
     // The subsystem in the image's header, 0 where it cannot be read. The
     // startup record's title must be null for a graphical image
@@ -111,6 +145,16 @@ std::optional<BOOL> open_elevated(SHELLEXECUTEINFOW *exec_info);
 // UpdateProcThreadAttribute for the job list, as the modelled build does
 // it: adds the entry to `list`, or refuses it with ERROR_NOT_SUPPORTED.
 BOOL update_job_list(LPPROC_THREAD_ATTRIBUTE_LIST list, PVOID value, SIZE_T size);
+
+// UpdateProcThreadAttribute for the handle list, as the modelled build
+// does it.
+BOOL update_handle_list(LPPROC_THREAD_ATTRIBUTE_LIST list, PVOID value, SIZE_T size);
+
+// What a start inherits and the standard handles it gets, as the system
+// decides them for `inherit`, the startup record and the handle list (null:
+// none); false, with the error set, when the system refuses the start.
+bool note_child_handles(BOOL inherit, DWORD creation_flags, const STARTUPINFOW &startup,
+                        const std::vector<HANDLE> *handle_list);
 
 // A successful CreateProcessW with `creation_flags`, its child created in
 // `job` (null: in none); ends the command there when the test says so.

@@ -5,8 +5,11 @@
 // the shell's numbers read as Windows errors; a refused attribute list and
 // the inserts of the system text.
 #include "launcher/launch.h"
+#include "launcher/options.h"
 #include "launcher/parameters.h"
+#include "launcher/search.h"
 #include "messages/messages.h"
+#include "platform/command_line.h"
 #include "platform/linux/runtime/windows_extras.h"
 #include "tests/double/recording.h"
 #include "tests/double/report.h"
@@ -51,7 +54,7 @@ class WindowsDecisions : public ::testing::Test {
         }
         vector_.push_back(nullptr);
         launch_settings.exec_info.lpFile = file;
-        build_parameters(vector_.data());
+        build_parameters(vector_.data(), nullptr);
         try {
             launch_target(vector_.data(), found);
         } catch (const ProcessExit &exit) {
@@ -63,10 +66,148 @@ class WindowsDecisions : public ::testing::Test {
         return std::count(recording.calls.begin(), recording.calls.end(), service);
     }
 
+    // The main sequence for `line`, the command line as GetCommandLineW
+    // gives it, which the Windows entry splits into wmain's arguments:
+    // the options, the parameters and the launch, with `file` for what the
+    // search resolved the target to. The arguments after the target go to
+    // `after`; returns the exit code.
+    UINT run_line(const char16_t *line, const char16_t *file, bool found,
+                  Arguments *after = nullptr) {
+        recording.command_line_text = line;
+        arguments_ = split_command_line(line);
+        vector_.clear();
+        for (std::u16string &argument : arguments_) {
+            vector_.push_back(argument.data());
+        }
+        vector_.push_back(nullptr);
+        ParseResults results =
+            parse_command_line(static_cast<int>(arguments_.size()), vector_.data());
+        WCHAR *const *parameters = vector_.data() + results.first_parameter;
+        if (after != nullptr) {
+            after->assign(arguments_.begin() + results.first_parameter, arguments_.end());
+        }
+        launch_settings.exec_info.lpFile = file;
+        build_parameters(parameters, typed_arguments(results.first_parameter));
+        try {
+            launch_target(parameters, found);
+        } catch (const ProcessExit &exit) {
+            return exit.exit_code;
+        }
+    }
+
   private:
     Arguments arguments_;
     std::vector<WCHAR *> vector_;
 };
+
+// A program reads its own command line, and not every one splits it by the
+// runtime's rules (cmd, msiexec, explorer, find): each gets after its name
+// the text that the user wrote after the target, as if started directly,
+// and a program that splits by those rules reads the arguments that the
+// command read, as before.
+TEST_F(WindowsDecisions, TheChildGetsTheCommandLineAsTheUserWroteIt) {
+    const char16_t *cmd = u"C:\\Windows\\system32\\cmd.exe";
+    const char16_t *app = u"C:\\Tools\\app.exe";
+    struct Case {
+        const char16_t *line;
+        const char16_t *file;
+        std::u16string child;
+    };
+    const Case cases[] = {
+        {u"tovik.exe cmd /c \"\"C:\\Program Files\\App\\app.exe\" \"arg 1\"\"", cmd,
+         u"\"C:\\Windows\\system32\\cmd.exe\" /c \"\"C:\\Program Files\\App\\app.exe\" "
+         u"\"arg 1\"\""},
+        {u"tovik.exe msiexec /i x.msi INSTALLDIR=\"C:\\Program Files\\X\"",
+         u"C:\\Windows\\system32\\msiexec.exe",
+         u"\"C:\\Windows\\system32\\msiexec.exe\" /i x.msi INSTALLDIR=\"C:\\Program Files\\X\""},
+        {u"tovik.exe cmd /c echo \"a\"b", cmd,
+         u"\"C:\\Windows\\system32\\cmd.exe\" /c echo \"a\"b"},
+        {u"tovik.exe explorer /select,\"C:\\a b\\c.txt\"", u"C:\\Windows\\explorer.exe",
+         u"\"C:\\Windows\\explorer.exe\" /select,\"C:\\a b\\c.txt\""},
+        {u"tovik.exe find \"x\" file.txt", u"C:\\Windows\\system32\\find.exe",
+         u"\"C:\\Windows\\system32\\find.exe\" \"x\" file.txt"},
+        // Read by the runtime's rules, the same arguments either way.
+        {u"tovik.exe /min app a \"b c\" \"\"", app, u"\"C:\\Tools\\app.exe\" a \"b c\" \"\""},
+        {u"tovik.exe app  a\\\\\"b c\"  x ", app, u"\"C:\\Tools\\app.exe\" a\\\\\"b c\"  x "},
+        {u"tovik.exe /d \"C:\\work dir\" app \"x\"\"y\" e\"\"f", app,
+         u"\"C:\\Tools\\app.exe\" \"x\"\"y\" e\"\"f"},
+        {u"\"C:\\my tools\\tovik.exe\" \"\\\"Build\\\"\" app \"a b\"", app,
+         u"\"C:\\Tools\\app.exe\" \"a b\""},
+        {u"tovik.exe app", app, u"\"C:\\Tools\\app.exe\" "},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        recording.files[c.file] = FakeFile{FILE_ATTRIBUTE_NORMAL, 0, true};
+        Arguments after;
+        std::string name = "case " + std::to_string(&c - cases);
+        EXPECT_EQ(run_line(c.line, c.file, true, &after), 0U) << name;
+        EXPECT_EQ(recording.command_line, c.child) << name;
+        Arguments read = split_command_line(recording.command_line);
+        EXPECT_EQ(Arguments(read.begin() + 1, read.end()), after) << name;
+    }
+}
+
+// The shell's open hands on the typed text too, but where a decision
+// checked the arguments one by one (a batch file that was found, one that
+// the shell may start), the text handed on is the one those arguments
+// make, never text that no check has seen.
+TEST_F(WindowsDecisions, WhatADecisionCheckedIsWhatGoes) {
+    const Recording::RegistryValue EDGE{REG_SZ, u"C:\\Edge\\msedge.exe"};
+    struct Case {
+        const char16_t *line;
+        const char16_t *file;
+        bool found;
+        std::vector<std::u16string> shell_parameters;
+    };
+    const Case cases[] = {
+        {u"tovik.exe C:\\doc\\x.txt \"a\"b", u"C:\\doc\\x.txt", true, {u"\"a\"b"}},
+        {u"tovik.exe msedge \"https://x/?a=1&b=2\"", u"msedge", false, {u"\"https://x/?a=1&b=2\""}},
+        // The shell resolves the name, maybe to a batch file.
+        {u"tovik.exe run a\"\"b  \"c d\"", u"run", false, {u"ab \"c d\""}},
+        {u"tovik.exe C:\\links\\x.lnk \"a\"b", u"C:\\links\\x.lnk", true, {u"ab"}},
+        // The retry: a candidate that is a batch file, and every one after.
+        {u"tovik.exe C:\\bin\\x \"a\"b", u"C:\\bin\\x", true, {u"\"a\"b", u"\"a\"b", u"ab", u"ab"}},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        setenv("PATHEXT", ".COM;.BAT;.EXE", 1);
+        recording.machine_keys[app_paths_key(u"msedge.exe")] = EDGE;
+        recording.shell_result = c.shell_parameters.size() == 1;
+        recording.shell_number = SE_ERR_FNF;
+        std::string name = "case " + std::to_string(&c - cases);
+        run_line(c.line, c.file, c.found);
+        EXPECT_EQ(recording.shell_parameters, c.shell_parameters) << name;
+    }
+}
+
+// /b asks for the command's console on the shell route too
+// (SEE_MASK_NO_CONSOLE, SHELLEXECUTEINFOW), so that an interpreter that the
+// shell starts for a script runs in it rather than in a new console window.
+TEST_F(WindowsDecisions, UnderBTheShellUsesTheCommandsConsole) {
+    const std::pair<const char16_t *, bool> cases[] = {
+        {u"tovik.exe /b /wait C:\\work\\build.py x", true},
+        {u"tovik.exe /wait C:\\work\\build.py x", false},
+        {u"tovik.exe /exec C:\\work\\build.py x", true},
+    };
+    for (const auto &[line, shared] : cases) {
+        SetUp();
+        recording.shell_process = FAKE_PROCESS;
+        EXPECT_EQ(run_line(line, u"C:\\work\\build.py", true), 0U) << utf8_of(line);
+        ASSERT_EQ(recording.shell_masks.size(), 1U) << utf8_of(line);
+        EXPECT_EQ((recording.shell_masks[0] & SEE_MASK_NO_CONSOLE) != 0, shared) << utf8_of(line);
+    }
+}
+
+// A found batch file reads its arguments as the interpreter's line gives
+// them, made from the split arguments: the typed text changes nothing.
+TEST_F(WindowsDecisions, AFoundBatchFileGetsTheArgumentsThatTheCommandRead) {
+    run_line(u"tovik.exe C:\\bin\\run.bat ab", u"C:\\bin\\run.bat", true);
+    std::u16string from_plain = recording.command_line;
+    SetUp();
+    run_line(u"tovik.exe C:\\bin\\run.bat \"a\"b", u"C:\\bin\\run.bat", true);
+    EXPECT_EQ(recording.command_line, from_plain);
+    EXPECT_EQ(count("CreateProcessW"), 1);
+}
 
 TEST_F(WindowsDecisions, AFoundBatchFileStartsThroughTheInterpreter) {
     launch_settings.title = const_cast<LPWSTR>(u"My title");
@@ -197,10 +338,11 @@ TEST_F(WindowsDecisions, ARegisteredApplicationKeepsItsArguments) {
          false},
         {u"link", {machine(u"link.exe", {REG_SZ, u"C:\\x\\link.lnk"})}, nullptr, false},
         {u"vague", {machine(u"vague.exe", {REG_EXPAND_SZ, u"C:\\x\\%APP%"})}, nullptr, false},
+        // Read whole, however long.
         {u"long",
          {machine(u"long.exe", {REG_SZ, std::u16string(2000, u'x') + u".exe"})},
          nullptr,
-         false},
+         true},
         {u"msedge", {machine(u"msedge.exe", EDGE)}, u"C:\\Windows\\msedge.lnk", false},
         {u"msedge", {machine(u"msedge.exe", EDGE)}, u"C:\\Windows\\system32\\msedge.bat", false},
         {u"unregistered", {machine(u"msedge.exe", EDGE)}, nullptr, false},
@@ -347,6 +489,35 @@ TEST_F(WindowsDecisions, TheShellGetsOnlyPlainArgumentsForAFileItFindsBeforeAppP
     }
     std::filesystem::remove_all(own.root);
     std::filesystem::remove_all(path.root);
+}
+
+// Windows 10 and 11 with long paths enabled take paths past MAX_PATH from
+// a program that declares itself aware of them: a program in a folder of
+// 300 characters is found, and the folders where the shell looks first are
+// read whole, however long, rather than taken for unknown.
+TEST_F(WindowsDecisions, PathsLongerThanMaxPathAreFoundAndRead) {
+    const std::u16string deep =
+        u"C:\\" + std::u16string(150, u'd') + u"\\" + std::u16string(150, u'e');
+    recording.files[deep + u"\\tool.EXE"] = FakeFile{FILE_ATTRIBUTE_NORMAL, 0, true};
+    LPWSTR found = nullptr;
+    ASSERT_EQ(search_path((deep + u"\\tool").c_str(), &found), TRUE);
+    EXPECT_EQ(std::u16string(found), deep + u"\\tool.EXE");
+    std::free(found);
+    struct Case {
+        const char16_t *planted; // in the Windows folder, or null
+        bool kept;
+    };
+    const Case cases[] = {{nullptr, true}, {u"\\msedge.bat", false}};
+    for (const Case &c : cases) {
+        SetUp();
+        recording.system.windows_folder = deep;
+        recording.machine_keys[app_paths_key(u"msedge.exe")] = {REG_SZ, u"C:\\Edge\\msedge.exe"};
+        if (c.planted != nullptr) {
+            recording.files[deep + c.planted] = FakeFile{FILE_ATTRIBUTE_NORMAL, 0, false};
+        }
+        EXPECT_EQ(run_launch(u"msedge", false, {u"a&b"}), c.kept ? 0U : 1U) << c.kept;
+        EXPECT_EQ(count("ShellExecuteExW"), c.kept ? 1 : 0) << c.kept;
+    }
 }
 
 TEST_F(WindowsDecisions, COMIsReadyBeforeTheShellOpens) {

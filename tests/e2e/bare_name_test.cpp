@@ -96,7 +96,7 @@ TEST_F(BareName, AnEmptyTitleMayStandBeforeOptionsAndTarget) {
 }
 
 // A program that the shell route starts gets a session of its own unless
-// /exec asks for the caller's console.
+// /b or /exec asks for the caller's console.
 TEST_F(BareName, TheShellRouteGivesAProgramASessionOfItsOwn) {
     std::string script = root + "/bin/script";
     write_file(script, "#!/bin/sh\nexec " + std::string(PROBE_BINARY) + " \"$@\"\n", 0755);
@@ -104,6 +104,9 @@ TEST_F(BareName, TheShellRouteGivesAProgramASessionOfItsOwn) {
     EXPECT_EQ(opened.args, (Arguments{PROBE_BINARY, "a"}));
     EXPECT_EQ(opened.sid, opened.pid);
     EXPECT_EQ(launch({"/exec", "script"}).sid, getsid(0));
+    ProbeReport shared = launch({"/b", "/wait", "script"});
+    EXPECT_EQ(shared.sid, getsid(0));
+    EXPECT_NE(shared.pgid, shared.pid);
     options.set_env["PATHEXT"] = ".com";
     ProbeReport by_shell = launch({"tool"});
     EXPECT_EQ(by_shell.sid, by_shell.pid);

@@ -232,7 +232,7 @@ TEST_F(DirectRoute, ExecInheritsEveryOpenDescriptor) {
         const char *option;
         bool inherited;
     };
-    const DescriptorCase cases[] = {{"/exec", true}, {"/wait", false}};
+    const DescriptorCase cases[] = {{"/exec", true}, {"/wait", false}, {"/b", false}};
     for (const DescriptorCase &c : cases) {
         RunResult result = run_command(
             {"sh", "-c", "exec 7</dev/null; exec \"$0\" \"$@\"", TOVIK_BINARY, c.option, PROBE},

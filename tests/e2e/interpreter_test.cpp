@@ -88,7 +88,7 @@ TEST_F(Interpreter, InAGraphicalSessionItOpensInATerminalWindowOfItsOwn) {
         if (!c.desktop.empty()) {
             options.set_env["XDG_CURRENT_DESKTOP"] = c.desktop;
         }
-        Started started = run({"/b"});
+        Started started = run({});
         options = saved;
         Arguments expected{PROBE_BINARY};
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
@@ -99,9 +99,10 @@ TEST_F(Interpreter, InAGraphicalSessionItOpensInATerminalWindowOfItsOwn) {
     }
 }
 
-// Without a window to open, or with /exec, the shell shares the caller's
-// terminal in the command's own process group (so in the foreground), and
-// the command ends with its code whether or not it was asked to wait.
+// Without a window to open, or with /b or /exec, which ask for the
+// caller's console, the shell shares the caller's terminal in the
+// command's own process group (so in the foreground), and the command ends
+// with its code whether or not it was asked to wait.
 TEST_F(Interpreter, OtherwiseItRunsInTheCallersTerminalAndIsWaitedFor) {
     struct Case {
         std::string display;
@@ -126,9 +127,12 @@ TEST_F(Interpreter, OtherwiseItRunsInTheCallersTerminalAndIsWaitedFor) {
     }
     options.set_env["DISPLAY"] = ":tovik-test";
     install_terminal("x-terminal-emulator");
-    Started shared = run({"/exec"});
-    EXPECT_EQ(shared.exit_code, 7);
-    EXPECT_EQ(shared.probe.args, (Arguments{PROBE_BINARY, "shell"}));
+    for (const char *option : {"/exec", "/b"}) {
+        Started shared = run({option});
+        EXPECT_EQ(shared.exit_code, 7) << option;
+        EXPECT_EQ(shared.probe.args, (Arguments{PROBE_BINARY, "shell"})) << option;
+        EXPECT_EQ(shared.probe.pgid, shared.probe.ppid) << option;
+    }
 }
 
 // A shell that cannot be run is what the reason names, not the cmd.exe it

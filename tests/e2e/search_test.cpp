@@ -28,6 +28,16 @@ TEST_F(Search, TheSuffixListDecides) {
     EXPECT_EQ(started({"tool"}), "shell: " + root + "/other/tool");
 }
 
+// A program in a folder deeper than MAX_PATH on PATH is found and started
+// directly: Linux never capped a path there, and the search no longer does.
+TEST_F(Search, AProgramInAFolderDeeperThanMaxPathIsFound) {
+    std::string deep = root + "/" + std::string(150, 'd') + "/" + std::string(150, 'e');
+    fs::create_directories(deep);
+    fs::copy_file(PROBE_BINARY, deep + "/tool");
+    options.set_env["PATH"] = deep + ":" + root + "/other";
+    EXPECT_EQ(started({"tool", "x"}), deep + "/tool");
+}
+
 // A folder that may be searched but not listed still yields the program it
 // holds, unless only a suffix piece without a dot names it: that one needs
 // the listing. Root reads every folder, so the command runs as another user

@@ -12,14 +12,18 @@ namespace {
 constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 2;
 constexpr std::uint32_t ERROR_PATH_NOT_FOUND = 3;
 
-// English on Linux by its locale; on Windows the user's own language is
-// read, which a hosted runner has as English.
+// English on Linux by its locale; on Windows the table of the user's
+// display language, that language without its region, else English (United
+// States): a runner whose language has a table of its own reads that one.
 class Messages : public testing::Test {
   protected:
     std::string folder = make_temp_dir();
     RunOptions options;
 
     void SetUp() override {
+        if (!messages_in_english_us()) {
+            GTEST_SKIP() << "the messages here are not in English (United States)";
+        }
         options.set_env["LANG"] = "en_US.UTF-8";
         options.unset_env = {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE", "ZAROZAZUD"};
         options.cwd = folder;

@@ -10,6 +10,8 @@
 
 namespace {
 
+// English on Linux by the locale; on Windows by the user's display
+// language, which the cases that compare texts look at first.
 RunOptions english(std::map<std::string, std::string> extra = {}) {
     RunOptions options;
     options.set_env = std::move(extra);
@@ -33,6 +35,9 @@ void expect_usage(const UsageRow &row, const RunOptions &options) {
 }
 
 TEST(OptionsEndToEnd, ErrorsPrintTheUsageText) {
+    if (!messages_in_english_us()) {
+        GTEST_SKIP() << "the usage text here is not in English (United States)";
+    }
     const std::string unknown = "err:tovik:parse_command_line Unknown option ";
     const std::string missing = "err:tovik:is_option_with_arg missing argument for ";
     const UsageRow rows[] = {
@@ -62,6 +67,9 @@ TEST(OptionsEndToEnd, ErrorsPrintTheUsageText) {
 }
 
 TEST(OptionsEndToEnd, IgnoredOptionsAreTracedWhenAskedFor) {
+    if (!messages_in_english_us()) {
+        GTEST_SKIP() << "the usage text here is not in English (United States)";
+    }
     expect_usage({{"/i", "/node", "1", "/Inherit", "/affinity", "ff", "/?"},
                   "trace:tovik:parse_command_line /i is ignored\n"
                   "trace:tovik:parse_command_line /node is ignored\n"
@@ -73,6 +81,9 @@ TEST(OptionsEndToEnd, IgnoredOptionsAreTracedWhenAskedFor) {
 
 // As many as a command line may hold, where the system bounds it.
 TEST(OptionsEndToEnd, BadInputEndsWithTheUsageText) {
+    if (!messages_in_english_us()) {
+        GTEST_SKIP() << "the usage text here is not in English (United States)";
+    }
     std::vector<std::string> many(std::min<std::size_t>(10000, command_line_units() / 6), "/low");
     many.push_back("/?");
     expect_usage({many, ""}, english());
@@ -157,6 +168,9 @@ TEST(OptionsEndToEnd, TheDirectoryOptionSetsTheWorkingDirectory) {
 }
 
 TEST(OptionsEndToEnd, TwoPriorityClassesAreRefused) {
+    if (!messages_in_english_us()) {
+        GTEST_SKIP() << "the usage text here is not in English (United States)";
+    }
     Probe probe;
     RunResult result = run_tovik({"/low", "/high", PROBE}, probe.options);
     EXPECT_EQ(result.exit_code, 1);

@@ -70,7 +70,9 @@ TEST(TraceEndToEnd, SearchRecordNamesTheFile) {
 }
 
 // On one stream, as a file both go to, the record comes before the usage
-// text that follows it (on Windows the runtime ends the record with CR LF).
+// text that follows it, and ends in a line feed alone, as every line the
+// command writes does (on Windows too, where the runtime's text mode would
+// make it CR LF).
 TEST(TraceEndToEnd, OnOneStreamTheRecordComesFirst) {
     RunOptions options;
     options.unset_env.push_back("ZAROZAZUD");
@@ -80,8 +82,7 @@ TEST(TraceEndToEnd, OnOneStreamTheRecordComesFirst) {
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_TRUE(std::regex_search(
         result.out,
-        std::regex("^" THREAD
-                   "err:tovik:parse_command_line Unknown option 'L\"/nosuchoption\"'\r?\n"
+        std::regex("^" THREAD "err:tovik:parse_command_line Unknown option 'L\"/nosuchoption\"'\n"
                    "Start a program")))
         << result.out;
     EXPECT_EQ(result.err, "");

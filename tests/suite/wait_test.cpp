@@ -25,6 +25,9 @@ TEST_F(Wait, WithoutWaitTheCommandEndsWithZero) {
     EXPECT_EQ(run_tovik({PROBE}, options).exit_code, 0);
 }
 
+// The child is in the job from its start (on Windows 10 and later it is
+// created in it, before, it runs only once assigned), and the job, which
+// lets the child's own children break away, ends it with the command.
 TEST_F(Wait, KillingTheWaitingCommandKillsTheChildButNotTheGrandchild) {
     std::string grandchild_file = path_in(root, "grandchild");
     options.set_env["PROBE_SLEEP_MS"] = "20000";

@@ -15,7 +15,7 @@
 struct RunResult {
     int exit_code; // on Linux 128 + N when the process ended by signal N
     std::string out;
-    std::string err; // on Windows with each CR LF, which the runtime writes, as LF
+    std::string err;
 };
 
 struct RunOptions {
@@ -137,6 +137,11 @@ std::string path_list(const std::vector<std::string> &folders);
 // The system's reason for `error` that the command prints after ": ", with
 // `file` as its insert, in English.
 std::string system_reason(std::uint32_t error, const std::string &file);
+
+// Whether the command's messages come in English (United States) here: on
+// Linux by the locale the cases set; on Windows by the user's display
+// language alone, which a hosted runner has as English (United States).
+bool messages_in_english_us();
 
 // The command's first words for a failed launch, in English.
 extern const std::string LAUNCH_FAILED;

@@ -290,3 +290,8 @@ bool is_out_of_memory_message(const std::string &out) {
     return out == LAUNCH_FAILED + "There is not enough memory to finish this operation.\n" ||
            out == LAUNCH_FAILED + "The system has too little memory for this command.\n";
 }
+
+// The cases set an English locale.
+bool messages_in_english_us() {
+    return true;
+}

@@ -77,11 +77,10 @@ void make_pipe(HANDLE ends[2], int inherited) {
     SetHandleInformation(ends[1 - inherited], HANDLE_FLAG_INHERIT, 0);
 }
 
-// Starts tovik with the given standard handles; the child's handles, or a
-// thrown error.
-PROCESS_INFORMATION start(const std::vector<std::string> &arguments, const RunOptions &options,
-                          HANDLE input, HANDLE output, HANDLE error) {
-    std::wstring line = tovik_command_line(arguments);
+// Starts tovik with the command line `line` and the given standard
+// handles; the child's handles, or a thrown error.
+PROCESS_INFORMATION start(std::wstring line, const RunOptions &options, HANDLE input, HANDLE output,
+                          HANDLE error) {
     std::wstring block = environment_block(options);
     std::wstring folder = wide(options.cwd);
     STARTUPINFOW startup{};
@@ -125,18 +124,6 @@ bool read_available(HANDLE pipe, std::string &into) {
     return true;
 }
 
-// The runtime writes the standard error stream in text mode, each line end
-// as CR LF; the cases compare records, which Linux ends with LF alone.
-std::string with_line_feeds(const std::string &text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 std::wstring tovik_file() {
@@ -148,6 +135,14 @@ std::size_t command_line_units() {
 }
 
 RunResult run_tovik(const std::vector<std::string> &arguments, const RunOptions &options) {
+    return run_tovik_line(tovik_command_line(arguments), options);
+}
+
+RunResult run_tovik_typed(const std::wstring &typed, const RunOptions &options) {
+    return run_tovik_line(quoted_argument(tovik_file()) + L" " + typed, options);
+}
+
+RunResult run_tovik_line(const std::wstring &line, const RunOptions &options) {
     HANDLE out[2], err[2], in[2] = {nullptr, nullptr};
     make_pipe(out, 1);
     make_pipe(err, 1);
@@ -156,7 +151,7 @@ RunResult run_tovik(const std::vector<std::string> &arguments, const RunOptions 
     }
     HANDLE input = options.input ? in[0] : null_device(GENERIC_READ);
     PROCESS_INFORMATION process =
-        start(arguments, options, input, out[1], options.one_stream ? out[1] : err[1]);
+        start(line, options, input, out[1], options.one_stream ? out[1] : err[1]);
     CloseHandle(input);
     CloseHandle(out[1]);
     CloseHandle(err[1]);
@@ -181,7 +176,6 @@ RunResult run_tovik(const std::vector<std::string> &arguments, const RunOptions 
             TerminateProcess(process.hProcess, KILLED_EXIT_CODE);
         }
     }
-    result.err = with_line_feeds(result.err);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     result.exit_code = static_cast<int>(code);
@@ -194,7 +188,8 @@ RunResult run_tovik(const std::vector<std::string> &arguments, const RunOptions 
 BackgroundRun start_tovik(const std::vector<std::string> &arguments, const RunOptions &options) {
     HANDLE input = null_device(GENERIC_READ);
     HANDLE output = null_device(GENERIC_WRITE);
-    PROCESS_INFORMATION process = start(arguments, options, input, output, output);
+    PROCESS_INFORMATION process =
+        start(tovik_command_line(arguments), options, input, output, output);
     CloseHandle(input);
     CloseHandle(output);
     return {static_cast<long>(process.dwProcessId),
@@ -297,4 +292,10 @@ std::string system_reason(std::uint32_t error, const std::string &file) {
     std::string reason = length == 0 ? "" : narrow(std::wstring(text, length));
     LocalFree(text);
     return reason;
+}
+
+// The command takes the table of the thread's user-interface language,
+// which a new process has from the user's display language.
+bool messages_in_english_us() {
+    return GetUserDefaultUILanguage() == MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 }

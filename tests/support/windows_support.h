@@ -13,6 +13,15 @@
 // The command under test: tovik.exe of the build the suite belongs to.
 std::wstring tovik_file();
 
+struct RunOptions;
+struct RunResult;
+
+// Runs tovik.exe with `line` as its whole command line, or with `typed`
+// after its quoted name, as a user types it: the text reaches the command
+// as it stands, not as the driver would quote arguments.
+RunResult run_tovik_line(const std::wstring &line, const RunOptions &options);
+RunResult run_tovik_typed(const std::wstring &typed, const RunOptions &options);
+
 inline std::wstring wide(const std::string &bytes) {
     std::u16string text = utf16_of_bytes(bytes);
     return std::wstring(text.begin(), text.end());

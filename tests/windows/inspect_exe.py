@@ -9,8 +9,8 @@ entropy), no execution of data and awareness of terminal servers, without
 debug sections or toolchain identification, with read-only resources, that
 imports only from system libraries, each service the command calls from
 the library that holds it; it must carry a version resource with
-the project's version and a manifest that asks for no elevation and names
-Windows 10 and 11; and its string table must hold block 7 (ids 96 to 111) in
+the project's version and a manifest that asks for no elevation, names
+Windows 10 and 11 and declares itself aware of long paths; and its string table must hold block 7 (ids 96 to 111) in
 exactly the languages of the given tables, with ids 101, 103 and 104 equal
 to the generator's texts and no other id. Prints what it found; exits with
 1 and one line per fault when something is wrong.
@@ -76,6 +76,8 @@ REQUIRED_IMPORTS = {
         "GetCommandLineW GetSystemDirectoryW SetCurrentDirectoryW "
         # An image's own machine, for /machine where the attribute is refused.
         "ReadFile "
+        # The standard handles that a child sharing the console inherits.
+        "SetHandleInformation "
         # The folders the shell looks in before its registered applications.
         "GetWindowsDirectoryW"
     ).split(),
@@ -88,6 +90,13 @@ REQUIRED_IMPORTS = {
 }
 # The identifier that Windows 10 and 11 share in a manifest.
 WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+# Where a manifest declares that the program takes paths past MAX_PATH.
+ASSEMBLY_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+WINDOWS_SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+LONG_PATH_AWARE = (
+    f"./{ASSEMBLY_V3}application/{ASSEMBLY_V3}windowsSettings/"
+    f"{WINDOWS_SETTINGS_2016}longPathAware"
+)
 VS_FIXEDFILEINFO_SIGNATURE = 0xFEEF04BD
 # The loader's protections and the terminal server's view that the image
 # asks for, so that a toolchain change cannot drop one silently.
@@ -375,7 +384,13 @@ def check_manifest(image, faults):
         faults.append(f"requested execution levels {levels}, expected ['asInvoker']")
     if WINDOWS_10_AND_11 not in systems:
         faults.append(f"the manifest does not name Windows 10 and 11 ({WINDOWS_10_AND_11})")
-    print(f"manifest: level {' '.join(filter(None, levels))}, supported {' '.join(systems)}")
+    long_paths = [element.text.strip() for element in root.findall(LONG_PATH_AWARE) if element.text]
+    if long_paths != ["true"]:
+        faults.append(f"longPathAware {long_paths}, expected ['true'] in the 2016 settings")
+    print(
+        f"manifest: level {' '.join(filter(None, levels))}, supported {' '.join(systems)}, "
+        f"longPathAware {' '.join(long_paths)}"
+    )
 
 
 def check_messages(image, tables, faults):

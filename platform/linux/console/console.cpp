@@ -73,6 +73,27 @@ HANDLE GetStdHandle(DWORD std_handle) {
     }
 }
 
+bool is_standard_stream(HANDLE handle) {
+    return descriptor_of(handle) >= 0;
+}
+
+// A descriptor that a child inherits is one without close-on-exec. The
+// standard streams are the only handles here that a child can be handed,
+// and it always gets them.
+BOOL SetHandleInformation(HANDLE object, DWORD mask, DWORD flags) {
+    int fd = descriptor_of(object);
+    if (fd < 0 || (mask & ~HANDLE_FLAG_INHERIT) != 0) {
+        SetLastError(fd < 0 ? ERROR_INVALID_HANDLE : ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    int descriptor_flags = (flags & HANDLE_FLAG_INHERIT) != 0 ? 0 : FD_CLOEXEC;
+    if ((mask & HANDLE_FLAG_INHERIT) != 0 && fcntl(fd, F_SETFD, descriptor_flags) != 0) {
+        SetLastError(error_from_errno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
 namespace {
 
 // Converts and writes `text` in pieces through a buffer of its own, so

@@ -12,6 +12,9 @@ struct DescriptorHandle : PosixHandle {
     int fd;
 };
 
+// Whether `handle` is one of the standard streams that GetStdHandle gives.
+bool is_standard_stream(HANDLE handle);
+
 // Writes all `size` bytes to `fd`, across short writes and interruptions. A
 // reader that has gone away is a failure, not a signal that ends the
 // process. The Windows error of a failure, or ERROR_SUCCESS.

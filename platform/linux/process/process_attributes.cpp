@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 
-// Process attribute lists. Only the machine attribute means something here.
-// Any other is refused, as Windows refuses one it does not know: the job
-// list among them, so that a child to be waited for is started suspended,
-// which here makes it enter the job before it executes (CreateProcessW).
+// Process attribute lists. The machine and the handle list mean something
+// here (CreateProcessW checks what they hold). Any other is refused, as
+// Windows refuses one it does not know: the job list among them, so that a
+// child to be waited for is started suspended, which here makes it enter
+// the job before it executes.
 
 namespace {
 
@@ -58,14 +59,19 @@ BOOL InitializeProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD 
 BOOL UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags, DWORD_PTR attribute,
                                PVOID value, SIZE_T size, PVOID previous_value,
                                PSIZE_T return_size) {
-    if (attribute != PROC_THREAD_ATTRIBUTE_MACHINE_TYPE) {
+    if (attribute != PROC_THREAD_ATTRIBUTE_MACHINE_TYPE &&
+        attribute != PROC_THREAD_ATTRIBUTE_HANDLE_LIST) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
-    // The machine is a 16-bit value; each attribute appears once.
-    if (list == nullptr || flags != 0 || value == nullptr || size != sizeof(WORD) ||
-        previous_value != nullptr || return_size != nullptr ||
-        find_attribute(list, attribute) != nullptr || list->count == list->capacity) {
+    // The machine is a 16-bit value, the handle list one handle or more;
+    // each attribute appears once.
+    bool sized = attribute == PROC_THREAD_ATTRIBUTE_MACHINE_TYPE
+                     ? size == sizeof(WORD)
+                     : size != 0 && size % sizeof(HANDLE) == 0;
+    if (list == nullptr || flags != 0 || value == nullptr || !sized || previous_value != nullptr ||
+        return_size != nullptr || find_attribute(list, attribute) != nullptr ||
+        list->count == list->capacity) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }

@@ -2,6 +2,7 @@
 // shell's "open" shares. The command line is split back into argv by the
 // Windows runtime's rules; no shell ever reads the command line.
 #include "platform/command_line.h"
+#include "platform/linux/console/console.h"
 #include "platform/linux/files/paths.h"
 #include "platform/linux/process/processes.h"
 #include "platform/linux/runtime/errors.h"
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -159,16 +161,48 @@ bool child_arguments(LPCWSTR application_name, LPCWSTR command_line,
     return true;
 }
 
-// The machine that the attribute list forces, or 0.
-WORD forced_machine(const STARTUPINFOW &startup_info, DWORD creation_flags) {
+// The entry of the attribute list for `attribute`, or null.
+const ProcThreadAttribute *start_attribute(const STARTUPINFOW &startup_info, DWORD creation_flags,
+                                           DWORD_PTR attribute) {
     if ((creation_flags & EXTENDED_STARTUPINFO_PRESENT) == 0) {
-        return 0;
+        return nullptr;
     }
     LPPROC_THREAD_ATTRIBUTE_LIST list =
         reinterpret_cast<const STARTUPINFOEXW &>(startup_info).lpAttributeList;
+    return list == nullptr ? nullptr : find_attribute(list, attribute);
+}
+
+// The machine that the attribute list forces, or 0.
+WORD forced_machine(const STARTUPINFOW &startup_info, DWORD creation_flags) {
     const ProcThreadAttribute *entry =
-        list == nullptr ? nullptr : find_attribute(list, PROC_THREAD_ATTRIBUTE_MACHINE_TYPE);
+        start_attribute(startup_info, creation_flags, PROC_THREAD_ATTRIBUTE_MACHINE_TYPE);
     return entry == nullptr ? 0 : *static_cast<const WORD *>(entry->value);
+}
+
+// The child gets this process's standard streams, always: a startup record
+// may hand it those in their places, and a handle list may name those.
+// Other handles cannot be handed on here. `listed` tells whether a handle
+// list names what the child inherits.
+bool hands_standard_streams(const STARTUPINFOW &startup_info, DWORD creation_flags, bool &listed) {
+    const HANDLE given[] = {startup_info.hStdInput, startup_info.hStdOutput,
+                            startup_info.hStdError};
+    const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (std::size_t i = 0; i < std::size(given); ++i) {
+        if ((startup_info.dwFlags & STARTF_USESTDHANDLES) != 0 &&
+            given[i] != GetStdHandle(standard[i])) {
+            return false;
+        }
+    }
+    const ProcThreadAttribute *entry =
+        start_attribute(startup_info, creation_flags, PROC_THREAD_ATTRIBUTE_HANDLE_LIST);
+    listed = entry != nullptr;
+    const auto *handles = listed ? static_cast<const HANDLE *>(entry->value) : nullptr;
+    for (std::size_t i = 0; listed && i < entry->size / sizeof(HANDLE); ++i) {
+        if (!is_standard_stream(handles[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // ERROR_SUCCESS when the image at `path` runs as `machine`; the image that
@@ -238,12 +272,13 @@ BOOL start_with_handles(const SpawnRequest &request, DWORD suspend_count,
 }
 
 // ERROR_SUCCESS when the request for `path` can be started; the nice value
-// of its priority class goes to `nice`.
+// of its priority class goes to `nice`, and whether a handle list names
+// what the child inherits to `listed`.
 DWORD check_request(const std::string &path, DWORD creation_flags, LPVOID environment,
-                    const STARTUPINFOW &startup_info, std::optional<int> &nice) {
+                    const STARTUPINFOW &startup_info, std::optional<int> &nice, bool &listed) {
     // The command always hands its own environment on; another is not
     // supported here.
-    if (environment != nullptr) {
+    if (environment != nullptr || !hands_standard_streams(startup_info, creation_flags, listed)) {
         return ERROR_NOT_SUPPORTED;
     }
     bool extended = (creation_flags & EXTENDED_STARTUPINFO_PRESENT) != 0;
@@ -285,7 +320,8 @@ int open_folder(const char *path) {
 }
 
 // What the child gets besides its argv:
-// - without inherited handles only descriptors 0, 1 and 2;
+// - without inherited handles, or with a handle list, which can name only
+//   the standard streams here, only descriptors 0, 1 and 2;
 // - CREATE_NEW_CONSOLE: a session and process group of its own, so that the
 //   terminal's Ctrl+C does not reach it;
 // - CREATE_SUSPENDED: the child enters the kill-on-close job that this
@@ -323,7 +359,8 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
     // from the one the child starts in.
     *path = absolute_path(*path, {});
     std::optional<int> nice;
-    DWORD refusal = check_request(*path, creation_flags, environment, *startup_info, nice);
+    bool listed = false;
+    DWORD refusal = check_request(*path, creation_flags, environment, *startup_info, nice, listed);
     if (refusal != ERROR_SUCCESS) {
         return fail(refusal);
     }
@@ -338,7 +375,7 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
                          examined_image(*path),
                          arguments.argv.data(),
                          directory,
-                         inherit_handles == FALSE,
+                         inherit_handles == FALSE || listed,
                          (creation_flags & CREATE_NEW_CONSOLE) != 0,
                          nice,
                          suspended,

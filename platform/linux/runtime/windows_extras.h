@@ -59,8 +59,6 @@ constexpr int CSTR_GREATER_THAN = 3;
 
 // Messages and the console.
 constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
-constexpr DWORD STD_INPUT_HANDLE = static_cast<DWORD>(-10);
-constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);
 constexpr UINT CP_UTF8 = 65001;
 // The code page of a locale that names no codeset, and of the C locale.
 constexpr UINT CP_US_ASCII = 20127;

@@ -36,7 +36,7 @@ class AppPaths : public ProbeRun {
 };
 
 // A failure means the shell did not start the registered program, or its
-// arguments did not reach it unchanged (an '&' or an empty one lost).
+// arguments did not reach it as typed (an '&' or an empty one lost).
 TEST_F(AppPaths, TheRegisteredProgramGetsItsArgumentsUnchanged) {
     register_program(probe_file());
     const std::vector<std::string> arguments = {"a&b", "x y", "", "100%"};
@@ -46,6 +46,21 @@ TEST_F(AppPaths, TheRegisteredProgramGetsItsArgumentsUnchanged) {
     ASSERT_EQ(result.exit_code, 5) << result.out << result.err;
     std::vector<std::string> received = read_probe_report(report).args;
     EXPECT_EQ(std::vector<std::string>(received.begin() + 1, received.end()), arguments);
+}
+
+// The shell looks for a bare name in its working folder, the Windows
+// folder, System32 and PATH before App Paths: a batch file of the name in
+// the working folder is what it runs, and gets only plain arguments. A
+// failure means the registration decided although a file came first.
+TEST_F(AppPaths, AFileTheShellFindsFirstGetsOnlyPlainArguments) {
+    register_program(probe_file());
+    std::string marker = path_in(root, "ran");
+    write_file(path_in(root, name + ".cmd"), "@echo ran> \"" + marker + "\"\r\n");
+    RunResult refused = run_tovik({name, "a&b"}, options);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.out, LAUNCH_FAILED + system_reason(ERROR_BAD_ARGUMENTS, name) + "\n");
+    EXPECT_FALSE(file_exists(marker));
+    EXPECT_FALSE(file_exists(report));
 }
 
 // A failure means a registered batch file was handed an argument that its

@@ -22,10 +22,12 @@ std::string in_code_page(UINT code_page, const std::wstring &text) {
 
 // A stub with the header of an MS-DOS program, which the system names in
 // its reason ("%1 is not ..."), so that the name's characters are written.
-// Today's rule: the bytes are in the OEM code page, whatever page the
-// console shows. A failure means they were converted otherwise (or, if the
+// The bytes are in the code page that the console shows, the one its
+// reader (cmd's type, PowerShell) decodes with, and the report ends in one
+// line feed. A failure means they were converted otherwise (or, if the
 // reason names no file, that this stub is refused with another error).
-TEST(CodePages, ARedirectedMessageIsInTheOemCodePage) {
+// docs/windows-try-it.md: "Redirected messages in the console's code page".
+TEST(CodePages, ARedirectedMessageIsInTheConsolesOutputCodePage) {
     std::string root = make_temp_dir();
     const std::wstring name = L"caf\u00e9 \u20ac \u00fc.exe";
     std::string stub = path_in(root, narrow(name));
@@ -39,7 +41,9 @@ TEST(CodePages, ARedirectedMessageIsInTheOemCodePage) {
         std::filesystem::remove(out);
         EXPECT_EQ(run_and_wait(line, CREATE_NEW_CONSOLE), 1) << code_page;
         std::string bytes = read_file(out);
-        EXPECT_NE(bytes.find(in_code_page(GetOEMCP(), name)), std::string::npos)
+        EXPECT_NE(bytes.find(in_code_page(code_page, name)), std::string::npos)
+            << code_page << ": " << bytes;
+        EXPECT_TRUE(bytes.ends_with(".\n") && bytes.find('\r') == std::string::npos)
             << code_page << ": " << bytes;
     }
     std::filesystem::remove_all(root);

@@ -31,8 +31,11 @@ class Ctrl : public ProbeRun {
     }
 };
 
-// A failure means the Ctrl+C ended the command itself, or that the child
-// on its console did not receive it (it inherited the command's ignoring).
+// The child, created in the command's job (from Windows 10 on) and
+// sharing its console and standard handles under /b, gets the Ctrl+C; the
+// command, which handles it from before the start, does not end. A
+// failure means the Ctrl+C ended the command itself, or that the child on
+// its console did not receive it (it inherited the command's ignoring).
 TEST_F(Ctrl, CtrlCReachesAChildOnTheConsoleButNotTheCommand) {
     options.set_env["PROBE_SLEEP_MS"] = "20000";
     BackgroundRun run = start_tovik({"/wait", "/b", PROBE}, options);
@@ -55,8 +58,8 @@ TEST_F(Ctrl, CtrlCDoesNotReachAChildWithAConsoleOfItsOwn) {
 }
 
 // The child handles Ctrl+Break and goes on; the command ends by it, and
-// its job ends the child. A failure means the command ignored Ctrl+Break,
-// or left its child running.
+// its job, which the child was created in, ends the child. A failure means
+// the command ignored Ctrl+Break, or left its child running.
 TEST_F(Ctrl, CtrlBreakEndsTheCommandAndItsJobTheChild) {
     options.set_env["PROBE_SLEEP_MS"] = "20000";
     BackgroundRun run = start_tovik({"/wait", "/b", PROBE}, options);

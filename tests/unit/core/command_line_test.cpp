@@ -75,6 +75,31 @@ TEST(SplitParameters, FollowsTheRuntimeRules) {
     }
 }
 
+// Where an argument begins in the text it was split from: the blanks
+// before it are skipped, and the text from there splits into it and the
+// arguments after it.
+TEST(ArgumentStart, IsWhereTheSplitTakesTheArgumentFrom) {
+    struct Case {
+        WideString text;
+        std::size_t index;
+        std::size_t start;
+    };
+    const Case cases[] = {
+        {WIDE_LITERAL("tovik  a \t b"), 0, 0},
+        {WIDE_LITERAL("tovik  a \t b"), 1, 7},
+        {WIDE_LITERAL("tovik  a \t b"), 2, 11},
+        {WIDE_LITERAL("tovik  a \t b"), 3, 12},
+        {WIDE_LITERAL("tovik  a \t b  "), 3, 14},
+        {WIDE_LITERAL("\"C:\\my dir\\tovik.exe\" \"x y\" z"), 2, 28},
+        {WIDE_LITERAL("tovik \"a \\\" b\" c"), 2, 15},
+        {WIDE_LITERAL("tovik"), 1, 5},
+        {WIDE_LITERAL("tovik a"), 9, 7},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(argument_start(c.text, c.index), c.start) << c.index;
+    }
+}
+
 // Arguments made mostly of the units that quoting cares about.
 Arguments random_arguments(std::mt19937 &random) {
     static const WCHAR UNITS[] = {
@@ -117,6 +142,25 @@ TEST(ParameterRoundTrip, GivesBackRandomListsWithinTheCapacity) {
         WideString parameters = joined(arguments);
         ASSERT_LE(parameters.size(), parameter_capacity(arguments) - 1) << "trial " << trial;
         ASSERT_EQ(split_parameters(parameters), arguments) << "trial " << trial;
+    }
+}
+
+// What follows the start of any argument of a random command line splits
+// back, by the same rules, into that argument and those after it: a child
+// handed the command's own text reads the arguments that the command read.
+TEST(ArgumentStart, TheTextFromThereSplitsIntoTheArgumentsFromThere) {
+    std::mt19937 random(20240614);
+    for (int trial = 0; trial < 5000; ++trial) {
+        WideString line = WIDE_LITERAL("tovik");
+        for (const WideString &piece : random_arguments(random)) {
+            line += WIDE_LITERAL(" ") + piece;
+        }
+        Arguments arguments = split_command_line(line);
+        for (std::size_t index = 1; index <= arguments.size(); ++index) {
+            Arguments rest(arguments.begin() + static_cast<std::ptrdiff_t>(index), arguments.end());
+            ASSERT_EQ(split_parameters(WideView(line).substr(argument_start(line, index))), rest)
+                << "trial " << trial << " index " << index;
+        }
     }
 }
 

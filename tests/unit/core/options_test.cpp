@@ -140,7 +140,7 @@ TEST(Options, WholeWordsIgnoreCase) {
         {{u"/Wait", u"app"}, {.target = u"app", .first_parameter = 3, .fMask = 0x540}},
         {{u"/w", u"app"}, {.target = u"app", .first_parameter = 3, .fMask = 0x540}},
         {{u"/Machine", u"ARM64"}, {.first_parameter = 3, .machine = 0xAA64}},
-        {{u"/B"}, {.first_parameter = 2, .creation_flags = 0}},
+        {{u"/B"}, {.first_parameter = 2, .fMask = 0x8500, .creation_flags = 0}},
     });
 }
 
@@ -177,7 +177,7 @@ TEST(Options, IgnoredOptions) {
 TEST(Options, CreationFlagsAccumulate) {
     check({
         {{u"/low", u"/high"}, {.first_parameter = 3, .creation_flags = 0xD0}},
-        {{u"/b", u"/low"}, {.first_parameter = 3, .creation_flags = 0x40}},
+        {{u"/b", u"/low"}, {.first_parameter = 3, .fMask = 0x8500, .creation_flags = 0x40}},
         {{u"/normal"}, {.first_parameter = 2, .creation_flags = 0x30}},
         {{u"/realtime"}, {.first_parameter = 2, .creation_flags = 0x110}},
         {{u"/abovenormal"}, {.first_parameter = 2, .creation_flags = 0x8010}},

@@ -111,10 +111,38 @@ TEST(Parameters, TheBuiltStringIsTheJoinedOne) {
         WideArguments wide = widened(c.arguments);
         std::vector<WCHAR *> arguments = argument_vector(wide);
         launch_settings = LaunchSettings{};
-        build_parameters(arguments.data());
+        build_parameters(arguments.data(), nullptr);
         EXPECT_EQ(WideString(launch_settings.exec_info.lpParameters), joined(wide))
             << "argument count " << c.arguments.size();
         std::free(const_cast<LPWSTR>(launch_settings.exec_info.lpParameters) - COMMAND_LINE_ROOM);
+    }
+}
+
+// Where the platform has the text that the user wrote after the target, it
+// is the parameter string as it stands (a copy, in the block that the
+// direct route's command line is made in); a decision that checked the
+// arguments one by one takes them joined from then on.
+TEST(Parameters, TheTypedTextStandsUntilADecisionTakesTheArgumentsJoined) {
+    WideArguments wide = widened(std::vector<std::string>{"ab", "c d"});
+    std::vector<WCHAR *> arguments = argument_vector(wide);
+    const WideString typed = widened("\"a\"b  \"c d\"");
+    const SHELLEXECUTEINFOW &exec_info = launch_settings.exec_info;
+    for (bool checked : {false, true}) {
+        launch_settings = LaunchSettings{};
+        build_parameters(arguments.data(), typed.c_str());
+        EXPECT_EQ(WideString(exec_info.lpParameters), typed);
+        EXPECT_NE(exec_info.lpParameters, typed.c_str());
+        WideString expected = typed;
+        if (checked) {
+            use_joined_parameters(arguments.data());
+            expected = widened("ab \"c d\"");
+            const WCHAR *joined_once = exec_info.lpParameters;
+            use_joined_parameters(arguments.data());
+            EXPECT_EQ(exec_info.lpParameters, joined_once);
+        }
+        LPWSTR command_line = compose_command_line(WIDE_LITERAL("Z:\\f"));
+        EXPECT_EQ(WideString(command_line), widened("\"Z:\\f\" ") + expected) << checked;
+        std::free(const_cast<LPWSTR>(exec_info.lpParameters) - COMMAND_LINE_ROOM);
     }
 }
 
@@ -128,7 +156,7 @@ TEST(Parameters, TheCommandLineIsTheQuotedFileThenTheParameters) {
          {std::size_t{1}, std::size_t{257}, std::size_t{258}, std::size_t{5000}}) {
         WideString file(file_length, WCHAR('f'));
         launch_settings = LaunchSettings{};
-        build_parameters(arguments.data());
+        build_parameters(arguments.data(), nullptr);
         LPWSTR command_line = compose_command_line(file.c_str());
         EXPECT_EQ(WideString(command_line), widened("\"") + file + widened("\" a \"b c\""))
             << file_length;

@@ -243,22 +243,30 @@ TEST(SearchTest, ManyEntries) {
     }
 }
 
-// A directory whose candidate fits with ".*" but not with ".exe": that
-// suffix is left out there, a shorter one is still tried.
-TEST(SearchTest, CandidatesThatDoNotFitAreLeftOut) {
+// A folder deeper than MAX_PATH is searched as any other, on PATH and in a
+// typed name, with every suffix: the candidate is sized by the folder's
+// full path, not capped.
+TEST(SearchTest, AFolderDeeperThanMaxPathIsSearched) {
     ScratchTree tree = make_scratch_tree();
-    std::size_t name_length = 251 - tree.windows.size() - 1;
-    std::string deep = std::string(name_length, 'd');
+    std::string deep = std::string(150, 'd') + "/" + std::string(150, 'e');
     make_path(tree.root, deep + "/tool.exe");
     make_path(tree.root, deep + "/tool.x");
     make_path(tree.root, "bin/tool.exe");
     std::u16string deep_windows(deep.begin(), deep.end());
+    deep_windows[150] = u'\\';
     const SearchCase cases[] = {
-        {{}, "@/" + deep + ":@/bin", UNSET, "", u"tool", u"@\\bin\\tool.exe"},
-        {{}, "@/" + deep + ":@/bin", ".exe;.x", "", u"tool", u"@\\" + deep_windows + u"\\tool.x"},
+        {{}, "@/" + deep + ":@/bin", UNSET, "", u"tool", u"@\\" + deep_windows + u"\\tool.exe"},
+        {{}, "@/" + deep + ":@/bin", ".x;.exe", "", u"tool", u"@\\" + deep_windows + u"\\tool.x"},
+        {{},
+         "@/bin",
+         UNSET,
+         "",
+         u"@\\" + deep_windows + u"\\tool",
+         u"@\\" + deep_windows + u"\\tool.exe"},
     };
     for (const SearchCase &row : cases) {
-        EXPECT_EQ(search_in_tree(row, tree), with_root(row.expected, tree.windows)) << row.pathext;
+        EXPECT_EQ(search_in_tree(row, tree), with_root(row.expected, tree.windows))
+            << row.pathext << " " << utf8_of(row.target);
     }
 }
 

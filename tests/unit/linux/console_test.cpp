@@ -96,6 +96,23 @@ TEST(Console, StandardHandles) {
     EXPECT_NE(GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE));
 }
 
+// A standard stream is inheritable where its descriptor has no
+// close-on-exec; no other handle can be handed to a child here.
+TEST(Console, AStandardStreamIsMadeInheritableByItsDescriptor) {
+    int saved = dup(STDERR_FILENO);
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    EXPECT_TRUE(SetHandleInformation(error, HANDLE_FLAG_INHERIT, 0));
+    EXPECT_EQ(fcntl(STDERR_FILENO, F_GETFD), FD_CLOEXEC);
+    EXPECT_TRUE(SetHandleInformation(error, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT));
+    EXPECT_EQ(fcntl(STDERR_FILENO, F_GETFD), 0);
+    EXPECT_FALSE(SetHandleInformation(error, 2, 2));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    EXPECT_FALSE(SetHandleInformation(INVALID_HANDLE_VALUE, HANDLE_FLAG_INHERIT, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+}
+
 // Windows' numbers of the single-byte code pages that the rows name.
 constexpr UINT LATIN_1 = 28591;
 constexpr UINT LATIN_2 = 28592;

@@ -8,7 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -162,6 +164,61 @@ TEST(CreateProcess, RefusesAForcedMachineThatTheImageIsNotFor) {
     EXPECT_FALSE(started.result);
     // The image runs here as its own machine: the forced one is the cause.
     EXPECT_EQ(started.error, ERROR_IMAGE_MACHINE_TYPE_MISMATCH);
+}
+
+// The child always gets this process's standard streams: a startup record
+// may name them in their places and a handle list may name them; anything
+// else is a handle this layer cannot hand on.
+TEST(CreateProcess, HandsOnTheStandardStreamsAlone) {
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE), out = GetStdHandle(STD_OUTPUT_HANDLE),
+                 err = GetStdHandle(STD_ERROR_HANDLE);
+    struct Case {
+        std::array<HANDLE, 3> slots; // all null: no STARTF_USESTDHANDLES
+        std::vector<HANDLE> listed;  // empty: no handle list
+        DWORD error;                 // ERROR_SUCCESS: started
+    };
+    const Case cases[] = {
+        {{in, out, err}, {in, out, err}, ERROR_SUCCESS},
+        {{in, out, out}, {}, ERROR_NOT_SUPPORTED},
+        {{}, {in, err}, ERROR_SUCCESS},
+        {{}, {in, INVALID_HANDLE_VALUE}, ERROR_NOT_SUPPORTED},
+    };
+    for (const Case &c : cases) {
+        alignas(8) unsigned char buffer[1024];
+        auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer);
+        SIZE_T size = sizeof buffer;
+        ASSERT_TRUE(InitializeProcThreadAttributeList(list, 1, 0, &size));
+        STARTUPINFOEXW startup{};
+        startup.StartupInfo.cb = sizeof(STARTUPINFOEXW);
+        DWORD flags = 0;
+        if (!c.listed.empty()) {
+            ASSERT_TRUE(UpdateProcThreadAttribute(
+                list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, const_cast<HANDLE *>(c.listed.data()),
+                c.listed.size() * sizeof(HANDLE), nullptr, nullptr));
+            startup.lpAttributeList = list;
+            flags = EXTENDED_STARTUPINFO_PRESENT;
+        }
+        if (c.slots[0] != nullptr) {
+            startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+            startup.StartupInfo.hStdInput = c.slots[0];
+            startup.StartupInfo.hStdOutput = c.slots[1];
+            startup.StartupInfo.hStdError = c.slots[2];
+        }
+        std::u16string command_line = u"probe";
+        PROCESS_INFORMATION process{};
+        BOOL started =
+            CreateProcessW(windows_path(PROBE_BINARY).c_str(), command_line.data(), nullptr,
+                           nullptr, TRUE, flags, nullptr, nullptr, &startup.StartupInfo, &process);
+        std::string name = "case " + std::to_string(&c - cases);
+        EXPECT_EQ(started != FALSE, c.error == ERROR_SUCCESS) << name;
+        if (started) {
+            WaitForSingleObject(process.hProcess, INFINITE);
+            CloseHandle(process.hProcess);
+            CloseHandle(process.hThread);
+        } else {
+            EXPECT_EQ(GetLastError(), c.error) << name;
+        }
+    }
 }
 
 struct WaitCase {
