@@ -224,18 +224,25 @@ class MissedPaths {
         return slots[slot_of(path, hash_of(path))].start != 0;
     }
 
-    void add(std::string_view path) {
+    // The path as kept, which stays until the process ends; null when it
+    // is not kept.
+    const char *add(std::string_view path) {
         std::uint64_t hash = hash_of(path);
         Slot &slot = slots[slot_of(path, hash)];
-        if (slot.start != 0 || count >= SLOTS / 2 || used + path.size() + 1 > BYTES) {
-            return;
+        if (slot.start != 0) {
+            return paths + slot.start - 1;
+        }
+        if (count >= SLOTS / 2 || used + path.size() + 1 > BYTES) {
+            return nullptr;
         }
         // Offsets are kept one up, so that 0 marks a free slot.
         slot = {static_cast<std::uint32_t>(used + 1), static_cast<std::uint32_t>(hash >> 32)};
-        std::memcpy(paths + used, path.data(), path.size());
-        paths[used + path.size()] = 0;
+        char *kept = paths + used;
+        std::memcpy(kept, path.data(), path.size());
+        kept[path.size()] = 0;
         used += path.size() + 1;
         ++count;
+        return kept;
     }
 
   private:
@@ -322,9 +329,9 @@ DWORD GetFileAttributesW(LPCWSTR file_name) {
     // a dangling one as absent.
     struct stat status;
     if (stat(path.c_str(), &status) != 0) {
-        if (errno == ENOENT) {
-            missed_paths.add(path.view());
-            set_missing_path_error(path.view());
+        const char *kept = errno == ENOENT ? missed_paths.add(path.view()) : nullptr;
+        if (kept != nullptr) {
+            set_missing_path_error(kept);
         } else {
             SetLastError(path_error_of(errno, path.c_str()));
         }
