@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -53,11 +52,29 @@ std::optional<std::string> resolved(const std::string &path) {
     return result;
 }
 
+// Writes `value` in decimal at `out`, with a NUL after it; by hand, as the
+// C library's formatting would bring its code and tables into the pages
+// that a launch touches.
+void write_decimal(unsigned value, char *out) {
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) {
+        *out++ = digits[--count];
+    }
+    *out = 0;
+}
+
 // The name the kernel keeps for the open descriptor, in one look-up;
 // nothing where /proc is not mounted.
 std::optional<std::string> kernel_name(int descriptor) {
-    char link[32];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    constexpr char FOLDER[] = "/proc/self/fd/";
+    char link[sizeof FOLDER + 10];
+    std::memcpy(link, FOLDER, sizeof FOLDER - 1);
+    write_decimal(static_cast<unsigned>(descriptor), link + sizeof FOLDER - 1);
     char name[PATH_MAX];
     ssize_t length = readlink(link, name, sizeof name);
     if (length < 0 || static_cast<std::size_t>(length) == sizeof name) {
