@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -53,11 +52,29 @@ std::optional<std::string> resolved(const std::string &path) {
     return result;
 }
 
+// Writes `value` in decimal at `out`, with a NUL after it; by hand, as the
+// C library's formatting would bring its code and tables into the pages
+// that a launch touches.
+void write_decimal(unsigned value, char *out) {
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) {
+        *out++ = digits[--count];
+    }
+    *out = 0;
+}
+
 // The name the kernel keeps for the open descriptor, in one look-up;
 // nothing where /proc is not mounted.
 std::optional<std::string> kernel_name(int descriptor) {
-    char link[32];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    constexpr char FOLDER[] = "/proc/self/fd/";
+    char link[sizeof FOLDER + 10];
+    std::memcpy(link, FOLDER, sizeof FOLDER - 1);
+    write_decimal(static_cast<unsigned>(descriptor), link + sizeof FOLDER - 1);
     char name[PATH_MAX];
     ssize_t length = readlink(link, name, sizeof name);
     if (length < 0 || static_cast<std::size_t>(length) == sizeof name) {
@@ -224,18 +241,25 @@ class MissedPaths {
         return slots[slot_of(path, hash_of(path))].start != 0;
     }
 
-    void add(std::string_view path) {
+    // The path as kept, which stays until the process ends; null when it
+    // is not kept.
+    const char *add(std::string_view path) {
         std::uint64_t hash = hash_of(path);
         Slot &slot = slots[slot_of(path, hash)];
-        if (slot.start != 0 || count >= SLOTS / 2 || used + path.size() + 1 > BYTES) {
-            return;
+        if (slot.start != 0) {
+            return paths + slot.start - 1;
+        }
+        if (count >= SLOTS / 2 || used + path.size() + 1 > BYTES) {
+            return nullptr;
         }
         // Offsets are kept one up, so that 0 marks a free slot.
         slot = {static_cast<std::uint32_t>(used + 1), static_cast<std::uint32_t>(hash >> 32)};
-        std::memcpy(paths + used, path.data(), path.size());
-        paths[used + path.size()] = 0;
+        char *kept = paths + used;
+        std::memcpy(kept, path.data(), path.size());
+        kept[path.size()] = 0;
         used += path.size() + 1;
         ++count;
+        return kept;
     }
 
   private:
@@ -322,9 +346,9 @@ DWORD GetFileAttributesW(LPCWSTR file_name) {
     // a dangling one as absent.
     struct stat status;
     if (stat(path.c_str(), &status) != 0) {
-        if (errno == ENOENT) {
-            missed_paths.add(path.view());
-            set_missing_path_error(path.view());
+        const char *kept = errno == ENOENT ? missed_paths.add(path.view()) : nullptr;
+        if (kept != nullptr) {
+            set_missing_path_error(kept);
         } else {
             SetLastError(path_error_of(errno, path.c_str()));
         }

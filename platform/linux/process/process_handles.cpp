@@ -73,9 +73,12 @@ int remaining_ms(Clock::time_point deadline) {
 }
 
 // The end of the process's pidfd, or of its job's channel, whose end is
-// the watcher's (-1: none, which poll passes over).
+// the watcher's (-1: none, which poll passes over). A wait without end
+// reads no clock: its first reading would set up the clock's page of
+// the system, three page faults.
 ProcessWait pidfd_readable(int pidfd, int job, int timeout_ms) {
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    Clock::time_point deadline =
+        timeout_ms < 0 ? Clock::time_point() : Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         pollfd entries[2] = {{pidfd, POLLIN, 0}, {job, 0, 0}};
         int ready = poll(entries, 2, timeout_ms < 0 ? -1 : remaining_ms(deadline));

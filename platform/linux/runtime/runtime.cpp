@@ -16,10 +16,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <iterator>
 
@@ -28,35 +26,27 @@
 namespace {
 // Plain values only: a thread-local object with a destructor would make
 // the C library allocate at its first use, and fail the command when
-// memory runs out.
+// memory runs out. Small ones: musl keeps a few dozen bytes of them in its
+// own data and maps pages of their own for more.
 thread_local DWORD last_error = ERROR_SUCCESS;
-// A failed look-up whose error is still to be worked out.
-thread_local bool missing_pending = false;
-thread_local char missing_path[PATH_MAX];
+// The path of a failed look-up whose error is still to be worked out.
+thread_local const char *missing_path = nullptr;
 } // namespace
 
-void set_missing_path_error(std::string_view unix_path) {
-    // A longer path cannot name an existing file anyway; its error is
-    // worked out at once.
-    if (unix_path.size() >= sizeof missing_path) {
-        SetLastError(path_error_of(ENOENT, std::string(unix_path)));
-        return;
-    }
-    std::memcpy(missing_path, unix_path.data(), unix_path.size());
-    missing_path[unix_path.size()] = 0;
-    missing_pending = true;
+void set_missing_path_error(const char *unix_path) {
+    missing_path = unix_path;
 }
 
 DWORD GetLastError() {
-    if (missing_pending) {
-        missing_pending = false;
+    if (missing_path != nullptr) {
         last_error = path_error_of(ENOENT, missing_path);
+        missing_path = nullptr;
     }
     return last_error;
 }
 
 void SetLastError(DWORD error) {
-    missing_pending = false;
+    missing_path = nullptr;
     last_error = error;
 }
 

@@ -42,8 +42,9 @@ template <typename Object> Object *handle_object(HANDLE handle, HandleKind kind)
 // ERROR_PATH_NOT_FOUND when a folder on the way is missing, otherwise
 // ERROR_FILE_NOT_FOUND. Telling the two apart costs a second look-up, so
 // it is made when GetLastError asks, which the search, trying every suffix
-// in every PATH folder, never does.
-void set_missing_path_error(std::string_view unix_path);
+// in every PATH folder, never does. `unix_path` is referenced, not copied:
+// it must stay as it is until the process ends.
+void set_missing_path_error(const char *unix_path);
 
 // Closes every descriptor above the standard streams but those `kept`.
 void close_descriptors_except(std::initializer_list<int> kept);

@@ -2,6 +2,10 @@
 #include "platform/windows_api.h"
 #include "tests/support/scratch_tree.h"
 
+#include <unistd.h>
+
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,6 +111,31 @@ TEST_F(FileHandleTest, FinalPathOfAFileThatLostItsName) {
             EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND) << file_name;
         }
         CloseHandle(file);
+    }
+}
+
+// The kernel's name is read for a descriptor of any number: a moved file is
+// found under its new name, which only the kernel knows.
+TEST_F(FileHandleTest, FinalPathOfAMovedFileWhateverItsDescriptor) {
+    const std::string path = tree.root + "/docs/notes.txt";
+    for (int descriptor : {10, 123}) {
+        // The descriptors below it taken, so that the file's open gets it.
+        std::vector<int> taken;
+        int fd = dup(0);
+        for (; fd >= 0 && fd < descriptor; fd = dup(0)) {
+            taken.push_back(fd);
+        }
+        close(fd);
+        HANDLE file = open_name(u"\\\\?\\unix" + std::u16string(path.begin(), path.end()));
+        for (int held : taken) {
+            close(held);
+        }
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        ASSERT_EQ(rename(path.c_str(), (path + ".new").c_str()), 0);
+        EXPECT_EQ(final_path_of(file), with_root(u"\\\\?\\@\\docs\\notes.txt.new", tree.windows))
+            << descriptor;
+        CloseHandle(file);
+        ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
     }
 }
 
