@@ -24,7 +24,7 @@
 
 namespace {
 
-struct FileHandle : PosixHandle {
+struct FileHandle : HandleHeader {
     int descriptor;
     dev_t device; // the file it holds, to check a name against
     ino_t inode;
@@ -33,7 +33,7 @@ struct FileHandle : PosixHandle {
     char *final_name; // worked out at the first ask, kept for the next
 };
 
-void close_file(PosixHandle *self) {
+void close_file(HandleHeader *self) {
     auto *file = static_cast<FileHandle *>(self);
     close(file->descriptor);
     std::free(file->name);

@@ -38,7 +38,7 @@ int send_pidfd(int channel, int pidfd);
 // The kernel closes `alive_write` when the job's last handle goes, even on
 // SIGKILL; the watcher reads the other end and sees the end of file.
 // Processes reach the watcher on `channel`.
-struct JobHandle : PosixHandle {
+struct JobHandle : HandleHeader {
     DWORD limit_flags;
     int alive_write;
     int channel;
@@ -47,7 +47,7 @@ struct JobHandle : PosixHandle {
 // The job that children started to be waited for enter at their start.
 JobHandle *waited_job = nullptr;
 
-void close_job(PosixHandle *self) {
+void close_job(HandleHeader *self) {
     auto *job = static_cast<JobHandle *>(self);
     if (waited_job == job) {
         waited_job = nullptr;

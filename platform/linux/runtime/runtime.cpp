@@ -199,7 +199,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name) {
 // CloseHandle for every kind of handle.
 
 BOOL CloseHandle(HANDLE object) {
-    PosixHandle *handle = posix_handle(object);
+    HandleHeader *handle = handle_header(object);
     if (handle == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

@@ -8,28 +8,28 @@
 #include <string>
 #include <string_view>
 
-// What a HANDLE points at. Each kind of object embeds a PosixHandle first,
+// What a HANDLE points at. Each kind of object embeds a HandleHeader first,
 // so that CloseHandle can release any of them.
 
 enum class HandleKind : int { standard_stream, process, thread, job, file, find };
 
-struct PosixHandle {
+struct HandleHeader {
     HandleKind kind;
     // Releases what the object holds and the object itself; null for objects
     // that live for the whole process.
-    void (*close)(PosixHandle *self);
+    void (*close)(HandleHeader *self);
 };
 
-inline PosixHandle *posix_handle(HANDLE handle) {
+inline HandleHeader *handle_header(HANDLE handle) {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
-    return static_cast<PosixHandle *>(handle);
+    return static_cast<HandleHeader *>(handle);
 }
 
 // The object behind `handle` when it is of `kind`, else null.
 template <typename Object> Object *handle_object(HANDLE handle, HandleKind kind) {
-    PosixHandle *object = posix_handle(handle);
+    HandleHeader *object = handle_header(handle);
     if (object == nullptr || object->kind != kind) {
         return nullptr;
     }
