@@ -9,6 +9,9 @@
 - A layer (a folder under platform/, the Windows one aside) serves one
   build, so it never tests _WIN32, and of the core it includes only the
   entry it calls.
+- The Linux layer is a stack of folders, LINUX_FLOORS from top to ground:
+  a folder includes only folders below it, and every folder of the layer
+  has its place in the list.
 
 Usage: boundary_test.py SOURCE_DIR
 """
@@ -21,6 +24,10 @@ CORE_INCLUDE = re.compile(r'#\s*include\s+"(launcher|messages|trace)/([^"]+)"')
 WIN32_TEST = re.compile(r"\b_WIN32\b")
 BUILD_DEFINITION = re.compile(r"\bTOVIK_[A-Z_]+\b")
 SOURCES = ("*.cpp", "*.h")
+
+# The Linux layer's folders, from top to ground.
+LINUX_FLOORS = ("entry", "shell", "opener", "process", "files", "console", "text", "runtime")
+LINUX_INCLUDE = re.compile(r'#\s*include\s+"platform/linux/([^"/]+)/')
 
 
 def sources(folder):
@@ -55,9 +62,28 @@ def layer_faults(root):
                     yield path, "includes " + header
 
 
+def floor_faults(root):
+    layer = root / "platform/linux"
+    for name in LINUX_FLOORS:
+        if not (layer / name).is_dir():
+            yield layer / name, "is in the stack of the Linux layer but not in the tree"
+    for folder in sorted(p for p in layer.iterdir() if p.is_dir()):
+        if folder.name not in LINUX_FLOORS:
+            yield folder, "has no place in the stack of the Linux layer"
+            continue
+        floor = LINUX_FLOORS.index(folder.name)
+        for path in sources(folder):
+            for match in LINUX_INCLUDE.finditer(path.read_text(encoding="utf-8")):
+                below = match.group(1)
+                if below != folder.name and (
+                    below not in LINUX_FLOORS or LINUX_FLOORS.index(below) < floor
+                ):
+                    yield path, "includes platform/linux/" + below + "/, which is not below it"
+
+
 def main():
     root = pathlib.Path(sys.argv[1]).resolve()
-    faults = list(core_faults(root)) + list(layer_faults(root))
+    faults = list(core_faults(root)) + list(layer_faults(root)) + list(floor_faults(root))
     for path, fault in faults:
         print(f"{path.relative_to(root)}: {fault}")
     return 1 if faults else 0

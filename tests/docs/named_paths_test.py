@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Every file or folder that a document names exists, by its path from the
-repository root.
+repository root or, for a folder's own README.md, from that folder.
 
 - What is named: each word of a `code span` or of a fenced block that looks
   like a path, a word with a '/' in it or ending in a source file's suffix;
@@ -33,10 +33,10 @@ def named_paths(text):
                 yield word
 
 
-def exists(root, path):
+def exists(base, path):
     if "*" in path:
-        return any(root.glob(path))
-    return (root / path).exists()
+        return any(base.glob(path))
+    return (base / path).exists()
 
 
 def main():
@@ -44,7 +44,12 @@ def main():
     missing = []
     for document in sys.argv[2:]:
         text = (root / document).read_text(encoding="utf-8")
-        missing += [f"{document}: {path}" for path in named_paths(text) if not exists(root, path)]
+        folder = (root / document).parent
+        missing += [
+            f"{document}: {path}"
+            for path in named_paths(text)
+            if not exists(root, path) and not exists(folder, path)
+        ]
     for line in missing:
         print(f"names no file of the tree: {line}")
     return 1 if missing else 0

@@ -1,7 +1,9 @@
 // What the direct route and the wait hand to the platform, where no real
 // run can show it: the console title, the startup record, the attribute
 // list and the job limits.
-#include "launcher/launch.h"
+#include "launcher/direct_route.h"
+#include "launcher/launch_settings.h"
+#include "launcher/wait.h"
 #include "platform/linux/runtime/windows_extras.h"
 #include "tests/double/recording.h"
 

@@ -3,8 +3,10 @@
 // running instance and ended, or one behind a handle that the job cannot
 // take, is never reported as a failed open nor ended by the command. A
 // program that asks for elevation takes that route too.
-#include "launcher/launch.h"
+#include "launcher/direct_route.h"
+#include "launcher/launch_settings.h"
 #include "launcher/parameters.h"
+#include "launcher/shell_route.h"
 #include "tests/double/recording.h"
 #include "tests/double/report.h"
 #include "trace/config.h"

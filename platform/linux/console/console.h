@@ -8,7 +8,7 @@
 #include <cstddef>
 
 // The handle object of a standard stream.
-struct DescriptorHandle : PosixHandle {
+struct DescriptorHandle : HandleHeader {
     int fd;
 };
 

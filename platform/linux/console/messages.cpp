@@ -1,13 +1,10 @@
 // Linux backend, messages: the user's language (GetThreadUILanguage), the
-// built-in string table as the module's resources, FormatMessageW from the
-// built-in system texts, and the layer's own out-of-memory exit.
+// built-in string table as the module's resources and FormatMessageW from
+// the built-in system texts.
 #include "platform/linux/console/messages.h"
 
-#include "platform/linux/console/console.h"
 #include "platform/linux/text/code_pages.h"
 #include "platform/string_block.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -387,23 +384,4 @@ DWORD FormatMessageW(DWORD flags, LPCVOID, DWORD message_id, DWORD language_id, 
         return 0;
     }
     return deliver(flags, text, first_argument(flags, arguments), buffer, size);
-}
-
-// The layer's own failures before the command runs.
-
-// The system text of ERROR_OUTOFMEMORY holds no insert.
-void exit_for_lack_of_memory() {
-    WORD langid = user_langid();
-    const WideView pieces[] = {
-        find_string(langid, LAUNCH_FAILED_MESSAGE_ID),
-        WIDE_LITERAL(": "),
-        find_table_text(std::span(system_text_table, system_text_table_size), langid,
-                        ERROR_OUTOFMEMORY),
-        WIDE_LITERAL("\n"),
-    };
-    // A failed write has no one left to tell.
-    for (WideView piece : pieces) {
-        write_in_locale_codeset(STDOUT_FILENO, piece);
-    }
-    ExitProcess(1);
 }

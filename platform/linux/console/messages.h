@@ -1,6 +1,5 @@
 // Linux backend, messages: the built-in string table and system texts, the
-// insert of a system text, the user's language, and the message with which
-// the layer itself ends for a lack of memory.
+// insert of a system text and the user's language.
 #pragma once
 
 #include "platform/linux/runtime/windows_extras.h"
@@ -80,14 +79,3 @@ WORD langid_for_locale(const char *locale);
 // codeset (LC_CTYPE's) writes every character of it, as itself or as its
 // best fit: English, which every codeset holds, stands in for the others.
 WORD user_langid();
-
-// The layer's own failures before the command runs.
-
-// The message of a launch that failed, with which the command reports a
-// lack of memory.
-constexpr UINT LAUNCH_FAILED_MESSAGE_ID = 103;
-
-// Writes the command's out-of-memory message in the user's language (message
-// 103, ": " and the system's text for ERROR_OUTOFMEMORY) to standard output
-// without allocating, and ends the process with exit code 1.
-[[noreturn]] void exit_for_lack_of_memory();

@@ -24,7 +24,7 @@
 
 namespace {
 
-struct FileHandle : PosixHandle {
+struct FileHandle : HandleHeader {
     int descriptor;
     dev_t device; // the file it holds, to check a name against
     ino_t inode;
@@ -33,7 +33,7 @@ struct FileHandle : PosixHandle {
     char *final_name; // worked out at the first ask, kept for the next
 };
 
-void close_file(PosixHandle *self) {
+void close_file(HandleHeader *self) {
     auto *file = static_cast<FileHandle *>(self);
     close(file->descriptor);
     std::free(file->name);
@@ -336,6 +336,16 @@ DWORD file_attributes_of(const struct stat &status) {
     return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
+namespace {
+
+// The error of a look-up of `unix_path` that met ENOENT, worked out when
+// it is read.
+DWORD missing_path_error(const char *unix_path) {
+    return path_error_of(ENOENT, unix_path);
+}
+
+} // namespace
+
 DWORD GetFileAttributesW(LPCWSTR file_name) {
     UnixPath path;
     if (!path.set(WideView(file_name, wide_length(file_name)))) {
@@ -348,7 +358,7 @@ DWORD GetFileAttributesW(LPCWSTR file_name) {
     if (stat(path.c_str(), &status) != 0) {
         const char *kept = errno == ENOENT ? missed_paths.add(path.view()) : nullptr;
         if (kept != nullptr) {
-            set_missing_path_error(kept);
+            set_deferred_error(missing_path_error, kept);
         } else {
             SetLastError(path_error_of(errno, path.c_str()));
         }

@@ -18,11 +18,11 @@
 namespace {
 
 // An open search; FindClose releases it.
-struct FindHandle : PosixHandle {
+struct FindHandle : HandleHeader {
     int folder;
 };
 
-void close_find(PosixHandle *self) {
+void close_find(HandleHeader *self) {
     auto *find = static_cast<FindHandle *>(self);
     close(find->folder);
     std::free(find);

@@ -4,9 +4,9 @@
 // descriptor it is given; when the handler is waited for, it waits too
 // and ends as the handler ended.
 #include "platform/linux/console/console.h"
+#include "platform/linux/opener/desktop.h"
 #include "platform/linux/runtime/runtime.h"
 #include "platform/linux/runtime/windows_extras.h"
-#include "platform/linux/shell/shell.h"
 
 #include <fcntl.h>
 #include <signal.h>

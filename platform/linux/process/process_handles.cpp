@@ -31,7 +31,7 @@ struct Clock {
     }
 };
 
-void close_process(PosixHandle *self) {
+void close_process(HandleHeader *self) {
     auto *process = static_cast<ProcessHandle *>(self);
     if (process->pidfd >= 0) {
         close(process->pidfd);
@@ -42,7 +42,7 @@ void close_process(PosixHandle *self) {
     std::free(process);
 }
 
-void close_thread(PosixHandle *self) {
+void close_thread(HandleHeader *self) {
     std::free(static_cast<ThreadHandle *>(self));
 }
 

@@ -133,7 +133,7 @@ const ProcThreadAttribute *find_attribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWO
 // waiting on it or signalling it never reaches another process that later
 // got the same pid.
 
-struct ProcessHandle : PosixHandle {
+struct ProcessHandle : HandleHeader {
     pid_t pid;
     int pidfd;         // -1 when the kernel gave none
     DWORD pidfd_error; // why there is none
@@ -146,7 +146,7 @@ struct ProcessHandle : PosixHandle {
 
 // The main thread of a process; on Linux its id is the pid. A child that
 // was started suspended already runs: it entered its job at its start.
-struct ThreadHandle : PosixHandle {
+struct ThreadHandle : HandleHeader {
     pid_t tid;
     DWORD suspend_count;
 };

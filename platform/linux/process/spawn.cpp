@@ -371,16 +371,16 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
     bool suspended = (creation_flags & CREATE_SUSPENDED) != 0;
     // The file that was examined is executed as it is, whatever the name
     // points at by now.
-    SpawnRequest request{path->c_str(),
-                         examined_image(*path),
-                         arguments.argv.data(),
-                         directory,
-                         inherit_handles == FALSE || listed,
-                         (creation_flags & CREATE_NEW_CONSOLE) != 0,
-                         nice,
-                         suspended,
-                         suspended,
-                         suspended ? waited_job_channel() : -1};
+    SpawnRequest request{.path = path->c_str(),
+                         .image = examined_image(*path),
+                         .argv = arguments.argv.data(),
+                         .directory = directory,
+                         .standard_streams_only = inherit_handles == FALSE || listed,
+                         .new_session = (creation_flags & CREATE_NEW_CONSOLE) != 0,
+                         .nice = nice,
+                         .waited = suspended,
+                         .armed = suspended,
+                         .job = suspended ? waited_job_channel() : -1};
     BOOL started = start_with_handles(request, suspended ? 1 : 0, process_information);
     if (directory >= 0) {
         close(directory);

@@ -3,7 +3,6 @@
 // every kind of handle.
 #include "platform/linux/runtime/runtime.h"
 
-#include "platform/linux/files/paths.h"
 #include "platform/linux/runtime/system_calls.h"
 #include "platform/linux/runtime/windows_extras.h"
 #include "platform/wide_text.h"
@@ -15,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <ctime>
@@ -29,24 +27,26 @@ namespace {
 // memory runs out. Small ones: musl keeps a few dozen bytes of them in its
 // own data and maps pages of their own for more.
 thread_local DWORD last_error = ERROR_SUCCESS;
-// The path of a failed look-up whose error is still to be worked out.
-thread_local const char *missing_path = nullptr;
+// A failed look-up whose error is still to be worked out, and how.
+thread_local DWORD (*deferred_work_out)(const char *subject) = nullptr;
+thread_local const char *deferred_subject = nullptr;
 } // namespace
 
-void set_missing_path_error(const char *unix_path) {
-    missing_path = unix_path;
+void set_deferred_error(DWORD (*work_out)(const char *subject), const char *subject) {
+    deferred_work_out = work_out;
+    deferred_subject = subject;
 }
 
 DWORD GetLastError() {
-    if (missing_path != nullptr) {
-        last_error = path_error_of(ENOENT, missing_path);
-        missing_path = nullptr;
+    if (deferred_work_out != nullptr) {
+        last_error = deferred_work_out(deferred_subject);
+        deferred_work_out = nullptr;
     }
     return last_error;
 }
 
 void SetLastError(DWORD error) {
-    missing_path = nullptr;
+    deferred_work_out = nullptr;
     last_error = error;
 }
 
@@ -199,7 +199,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name) {
 // CloseHandle for every kind of handle.
 
 BOOL CloseHandle(HANDLE object) {
-    PosixHandle *handle = posix_handle(object);
+    HandleHeader *handle = handle_header(object);
     if (handle == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

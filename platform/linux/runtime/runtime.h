@@ -8,28 +8,28 @@
 #include <string>
 #include <string_view>
 
-// What a HANDLE points at. Each kind of object embeds a PosixHandle first,
+// What a HANDLE points at. Each kind of object embeds a HandleHeader first,
 // so that CloseHandle can release any of them.
 
 enum class HandleKind : int { standard_stream, process, thread, job, file, find };
 
-struct PosixHandle {
+struct HandleHeader {
     HandleKind kind;
     // Releases what the object holds and the object itself; null for objects
     // that live for the whole process.
-    void (*close)(PosixHandle *self);
+    void (*close)(HandleHeader *self);
 };
 
-inline PosixHandle *posix_handle(HANDLE handle) {
+inline HandleHeader *handle_header(HANDLE handle) {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
-    return static_cast<PosixHandle *>(handle);
+    return static_cast<HandleHeader *>(handle);
 }
 
 // The object behind `handle` when it is of `kind`, else null.
 template <typename Object> Object *handle_object(HANDLE handle, HandleKind kind) {
-    PosixHandle *object = posix_handle(handle);
+    HandleHeader *object = handle_header(handle);
     if (object == nullptr || object->kind != kind) {
         return nullptr;
     }
@@ -38,13 +38,14 @@ template <typename Object> Object *handle_object(HANDLE handle, HandleKind kind)
 
 // A last error that is worked out only when it is read.
 
-// The last error of a look-up of `unix_path` that failed with ENOENT:
-// ERROR_PATH_NOT_FOUND when a folder on the way is missing, otherwise
-// ERROR_FILE_NOT_FOUND. Telling the two apart costs a second look-up, so
-// it is made when GetLastError asks, which the search, trying every suffix
-// in every PATH folder, never does. `unix_path` is referenced, not copied:
-// it must stay as it is until the process ends.
-void set_missing_path_error(const char *unix_path);
+// The last error of a look-up that failed where telling two errors apart
+// costs a second look-up, as ENOENT does (a missing folder on the way, or
+// the file): `work_out` gives it for `subject` when GetLastError asks,
+// which the search, trying every suffix in every PATH folder, never does.
+// The layer above that knows the look-up passes it, so that this layer
+// needs none of it. `subject` is referenced, not copied: it must stay as
+// it is until the process ends.
+void set_deferred_error(DWORD (*work_out)(const char *subject), const char *subject);
 
 // Closes every descriptor above the standard streams but those `kept`.
 void close_descriptors_except(std::initializer_list<int> kept);

@@ -47,9 +47,16 @@ DWORD start_program(std::vector<std::string> arguments, const WCHAR *parameters,
     std::vector<char *> argv = pointers_to(arguments);
     // The shell hands a program no handles but the standard ones. One that
     // will be waited for is in the job and armed from its start.
-    SpawnRequest request{
-        program.c_str(), -1, argv.data(), folder,   true,
-        new_session,     {}, waitable,    waitable, waitable ? waited_job_channel() : -1};
+    SpawnRequest request{.path = program.c_str(),
+                         .image = -1,
+                         .argv = argv.data(),
+                         .directory = folder,
+                         .standard_streams_only = true,
+                         .new_session = new_session,
+                         .nice = {},
+                         .waited = waitable,
+                         .armed = waitable,
+                         .job = waitable ? waited_job_channel() : -1};
     int error = spawn_child(request, *child);
     if (folder >= 0) {
         close(folder);

@@ -271,8 +271,16 @@ DWORD open_in_application(const ShellTarget &target, const std::string &entry,
     std::vector<char *> argv = pointers_to(arguments);
     // One that will be waited for enters the job and dies with this
     // process from its start, and so does the handler it starts.
-    SpawnRequest request{opener.c_str(), -1, argv.data(), -1,       false,
-                         false,          {}, waitable,    waitable, channel};
+    SpawnRequest request{.path = opener.c_str(),
+                         .image = -1,
+                         .argv = argv.data(),
+                         .directory = -1,
+                         .standard_streams_only = false,
+                         .new_session = false,
+                         .nice = {},
+                         .waited = waitable,
+                         .armed = waitable,
+                         .job = channel};
     int error = channel >= 0 && job < 0 ? errno : spawn_child(request, *child);
     close(report[1]);
     if (job >= 0) {

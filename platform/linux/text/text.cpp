@@ -1,5 +1,4 @@
-// Linux backend, text: CompareStringW, and the Windows size rule for handing
-// a text to the caller's buffer.
+// Linux backend, text: CompareStringW.
 #include "platform/linux/text/utf.h"
 
 #include <locale.h>
@@ -88,16 +87,4 @@ int CompareStringW(LCID /*locale*/, DWORD flags, LPCWSTR string1, int count1, LP
         return CSTR_GREATER_THAN;
     }
     return second.unit != second.end ? CSTR_LESS_THAN : CSTR_EQUAL;
-}
-
-// The Windows size rule of caller_buffer.h.
-
-DWORD copy_to_caller(WideView text, LPWSTR buffer, DWORD size) {
-    auto length = static_cast<DWORD>(text.size());
-    if (buffer == nullptr || length >= size) {
-        return length + 1;
-    }
-    std::char_traits<WCHAR>::copy(buffer, text.data(), text.size());
-    buffer[length] = 0;
-    return length;
 }

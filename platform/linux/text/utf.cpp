@@ -1,4 +1,5 @@
-// Linux backend: the byte and UTF-16 conversions of utf.h.
+// Linux backend: the byte and UTF-16 conversions of utf.h, and the
+// caller's buffer rule.
 #include "platform/linux/text/utf.h"
 #include "platform/linux/runtime/memory.h"
 
@@ -211,4 +212,16 @@ LPWSTR *utf16_vector(char *const *texts, std::size_t count) {
     }
     vector[count] = nullptr;
     return vector;
+}
+
+// Handing a wide text to the caller's buffer by the Windows size rule.
+
+DWORD copy_to_caller(WideView text, LPWSTR buffer, DWORD size) {
+    auto length = static_cast<DWORD>(text.size());
+    if (buffer == nullptr || length >= size) {
+        return length + 1;
+    }
+    std::char_traits<WCHAR>::copy(buffer, text.data(), text.size());
+    buffer[length] = 0;
+    return length;
 }

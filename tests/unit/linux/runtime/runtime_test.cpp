@@ -1,11 +1,10 @@
-// The Linux services behind the trace facility: modules, heap, clock, ids.
+// The Linux services behind the trace facility: modules, clock, ids.
 #include "platform/linux/runtime/windows_extras.h"
 #include "platform/windows_api.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <thread>
 #include <unistd.h>
 
@@ -49,18 +48,6 @@ TEST(TracePlatform, EntryPointsAmongTheGlobalSymbols) {
         EXPECT_EQ(GetLastError(), row.found ? ERROR_SUCCESS : ERROR_PROC_NOT_FOUND) << row.name;
     }
     EXPECT_EQ(GetProcAddress(ntdll, reinterpret_cast<LPCSTR>(UINT_PTR{7})), nullptr);
-}
-
-TEST(TracePlatform, HeapGrowthKeepsTheContents) {
-    HANDLE heap = GetProcessHeap();
-    ASSERT_NE(heap, nullptr);
-    auto *table = static_cast<char *>(HeapAlloc(heap, 0, 16));
-    ASSERT_NE(table, nullptr);
-    std::memcpy(table, "fifteen letters", 16);
-    table = static_cast<char *>(HeapReAlloc(heap, 0, table, 1 << 20));
-    ASSERT_NE(table, nullptr);
-    EXPECT_STREQ(table, "fifteen letters");
-    std::free(table);
 }
 
 // Milliseconds since boot, the same count as the kernel's uptime.

@@ -1,19 +1,14 @@
-// The user's language, the string table as resources, the system texts and
-// the layer's own out-of-memory exit.
+// The user's language, the string table as resources and the system texts.
 #include "messages/messages.h"
 #include "platform/linux/console/messages.h"
 #include "platform/string_block.h"
 #include "tests/support/message_texts.h"
 #include "tests/support/run.h"
+#include "tests/unit/linux/locale_variables.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -81,42 +76,6 @@ TEST(LangidForLocale, TerritoriesAndFallbacks) {
             << (row.locale != nullptr ? row.locale : "(null)");
     }
 }
-
-// Sets the locale variables and LANGUAGE (null: unset) and puts them back
-// after; LC_CTYPE, which names the codeset, is unset unless given.
-class LocaleTest : public testing::Test {
-  protected:
-    void TearDown() override {
-        for (const auto &[name, value] : saved_) {
-            if (value) {
-                setenv(name, value->c_str(), 1);
-            } else {
-                unsetenv(name);
-            }
-        }
-    }
-
-    void use_locale(const char *lc_all, const char *lc_messages, const char *lang,
-                    const char *language = nullptr, const char *lc_ctype = nullptr) {
-        const char *names[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE", "LC_CTYPE"};
-        const char *values[] = {lc_all, lc_messages, lang, language, lc_ctype};
-        for (int i = 0; i < 5; ++i) {
-            if (saved_.size() < 5) {
-                const char *old = std::getenv(names[i]);
-                saved_.emplace_back(names[i], old != nullptr ? std::optional<std::string>(old)
-                                                             : std::nullopt);
-            }
-            if (values[i] != nullptr) {
-                setenv(names[i], values[i], 1);
-            } else {
-                unsetenv(names[i]);
-            }
-        }
-    }
-
-  private:
-    std::vector<std::pair<const char *, std::optional<std::string>>> saved_;
-};
 
 TEST_F(LocaleTest, ThreadUILanguageFollowsTheLocaleVariables) {
     struct Row {
@@ -469,43 +428,6 @@ TEST(FormatMessage, CallersBufferMustHoldTheText) {
                              size + 1, nullptr),
               size);
     EXPECT_EQ(std::u16string(buffer), text);
-}
-
-// The layer's own out-of-memory exit, at the entry before the command
-// runs, says what the command's fatal exit would, in the user's language.
-using LayerExitDeathTest = LocaleTest;
-
-void redirect_stdout(const std::string &path) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-}
-
-TEST_F(LayerExitDeathTest, OutOfMemoryWritesTheCommandsMessage) {
-    std::string root = make_temp_dir();
-    std::string layer = root + "/layer";
-    std::string command = root + "/command";
-    for (const char *locale : {"C", "de_DE.UTF-8", "ja_JP.UTF-8", "fr_FR.ISO-8859-1"}) {
-        use_locale(locale, nullptr, nullptr, nullptr);
-        EXPECT_EXIT(
-            {
-                redirect_stdout(layer);
-                exit_for_lack_of_memory();
-            },
-            testing::ExitedWithCode(1), "^$");
-        EXPECT_EXIT(
-            {
-                redirect_stdout(command);
-                fatal_string_error(ERROR_OUTOFMEMORY, u"");
-            },
-            testing::ExitedWithCode(1), "^$");
-        EXPECT_EQ(read_file(layer), read_file(command)) << locale;
-        if (std::string_view(locale) == "C") {
-            EXPECT_EQ(read_file(layer),
-                      LAUNCH_FAILED + "There is not enough memory to finish this operation.\n");
-        }
-    }
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

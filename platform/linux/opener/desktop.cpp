@@ -1,8 +1,9 @@
 // The opener: documents and URLs in desktop applications, through the
 // desktop's association library, loaded at run time so that the opener
 // still reports when the library is missing.
+#include "platform/linux/opener/desktop.h"
+
 #include "platform/linux/process/processes.h"
-#include "platform/linux/shell/shell.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

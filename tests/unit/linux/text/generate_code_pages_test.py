@@ -8,7 +8,7 @@ import sys
 import tempfile
 import unittest
 
-ROOT = pathlib.Path(__file__).resolve().parents[3]
+ROOT = pathlib.Path(__file__).resolve().parents[4]
 GENERATOR = ROOT / "platform" / "linux" / "text" / "generate_code_pages.py"
 sys.path[:0] = [str(GENERATOR.parent), str(ROOT / "tests" / "support")]
 # The source tree stays as it is.

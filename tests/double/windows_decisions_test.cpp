@@ -4,6 +4,7 @@
 // batch file may read otherwise are refused; COM comes before the shell;
 // the shell's numbers read as Windows errors; a refused attribute list and
 // the inserts of the system text.
+#include "launcher/direct_route.h"
 #include "launcher/launch.h"
 #include "launcher/options.h"
 #include "launcher/parameters.h"

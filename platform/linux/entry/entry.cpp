@@ -1,7 +1,7 @@
-// Linux backend: the process entry. Converts argv to UTF-16, as the Windows
+// Linux backend, the entry: converts argv to UTF-16, as the Windows
 // runtime prepares it, and calls wmain.
 #include "launcher/entry.h"
-#include "platform/linux/console/messages.h"
+#include "platform/linux/entry/fatal_end.h"
 #include "platform/linux/process/processes.h"
 #include "platform/linux/text/utf.h"
 

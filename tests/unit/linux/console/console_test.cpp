@@ -1,10 +1,11 @@
-// Console output on Linux: the standard handles, terminals, pipes, files
-// and the UTF-8 conversion.
+// Console output on Linux: the standard handles, terminals, pipes and
+// files.
 #include "messages/messages.h"
 #include "platform/linux/runtime/windows_extras.h"
 #include "tests/support/run.h"
 #include "tests/support/scratch_tree.h"
 #include "tests/support/terminal.h"
+#include "tests/unit/linux/code_page_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -113,13 +114,6 @@ TEST(Console, AStandardStreamIsMadeInheritableByItsDescriptor) {
     close(saved);
 }
 
-// Windows' numbers of the single-byte code pages that the rows name.
-constexpr UINT LATIN_1 = 28591;
-constexpr UINT LATIN_2 = 28592;
-constexpr UINT LATIN_9 = 28605;
-constexpr UINT KOI8_R = 20866;
-constexpr UINT CYRILLIC = 1251;
-
 // The codeset of LC_ALL, LC_CTYPE or LANG, the first one set, by any name
 // of its charmap, in any case, with or without '-' and '_'; ASCII for the
 // C locale, a locale without a codeset and a codeset without a table here.
@@ -177,45 +171,6 @@ TEST(ConsoleDeathTest, TheConsoleCodePageIsTheControllingTerminals) {
         testing::ExitedWithCode(0), "");
 }
 
-// What a single-byte codeset lacks is its best fit, else '?' or the
-// caller's character, which alone counts as the default; a surrogate pair
-// is one character, and a byte of a name that is not UTF-8 is that byte
-// again where the codeset has bytes above ASCII.
-TEST(WideCharToMultiByte, SingleByteCodePages) {
-    struct Row {
-        UINT code_page;
-        std::u16string text;
-        std::string bytes;
-        BOOL used_default;
-    };
-    const Row rows[] = {
-        {LATIN_1, u"a\u00e9\u00a4\u20ac\U0001f600\xdce9", "a\xe9\xa4??\xe9", TRUE},
-        {LATIN_9, u"\u20ac\u00a4\u0160\u0178\u00e9", "\xa4?\xa6\xbe\xe9", TRUE},
-        {LATIN_1, u"„Hoch“ ”x” ’s – őł", "\"Hoch\" \"x\" 's - ol", FALSE},
-        {LATIN_2, u"ąő „x“", "\xb1\xf5 \"x\"", FALSE},
-        {KOI8_R, u"Ошибка ё ä", "\xef\xdb\xc9\xc2\xcb\xc1 \xa3 a", FALSE},
-        {CYRILLIC, u"\xdcff€", "\xff\x88", FALSE},
-        {CP_US_ASCII, u"caf\u00e9\xdce9\x7f", "cafe?\x7f", TRUE},
-        {CP_US_ASCII, u"plain", "plain", FALSE},
-    };
-    for (const Row &row : rows) {
-        BOOL used = 2;
-        int count = static_cast<int>(row.text.size());
-        int size = WideCharToMultiByte(row.code_page, 0, row.text.c_str(), count, nullptr, 0,
-                                       nullptr, &used);
-        ASSERT_EQ(size, static_cast<int>(row.bytes.size())) << row.code_page;
-        EXPECT_EQ(used, row.used_default) << row.code_page;
-        std::string bytes(row.bytes.size(), 0);
-        EXPECT_EQ(WideCharToMultiByte(row.code_page, 0, row.text.c_str(), count, bytes.data(), size,
-                                      nullptr, nullptr),
-                  size);
-        EXPECT_EQ(bytes, row.bytes) << row.code_page;
-    }
-    char bytes[2] = {};
-    EXPECT_EQ(WideCharToMultiByte(LATIN_1, 0, u"\u20acx", 2, bytes, 2, "#", nullptr), 2);
-    EXPECT_EQ(std::string(bytes, 2), "#x");
-}
-
 TEST(Console, WriteOutputToAPipeInAUtf8LocaleIsUtf8AsItStands) {
     ScopedVariable locale("LC_ALL", "de_DE.UTF-8");
     struct Row {
@@ -251,56 +206,6 @@ TEST(Console, WriteOutputOfEmptyTextTouchesNoStream) {
     dup2(saved, STDOUT_FILENO);
     close(saved);
     EXPECT_EQ(error, 0);
-}
-
-TEST(WideCharToMultiByte, Sizes) {
-    struct Row {
-        std::u16string text;
-        int count; // -1: through the NUL
-        int size;
-    };
-    const Row rows[] = {
-        {u"abc", 3, 3}, {u"abc", 2, 2}, {u"abc", -1, 4},   {u"é", 1, 2},
-        {u"€", 1, 3},   {u"😀", 2, 4},   {u"\xdcff", 1, 1}, {u"a\nb", 3, 3},
-    };
-    for (const Row &row : rows) {
-        EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, row.text.c_str(), row.count, nullptr, 0, nullptr,
-                                      nullptr),
-                  row.size)
-            << utf8_of(row.text);
-    }
-}
-
-TEST(WideCharToMultiByte, ConvertsIntoABufferThatIsLargeEnough) {
-    char bytes[8] = {};
-    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"é€", 2, bytes, 5, nullptr, nullptr), 5);
-    EXPECT_EQ(std::string(bytes, 5), "\xc3\xa9\xe2\x82\xac");
-    SetLastError(0);
-    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"é€", 2, bytes, 4, nullptr, nullptr), 0);
-    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
-}
-
-TEST(WideCharToMultiByte, RefusesWhatItCannotDo) {
-    BOOL used = FALSE;
-    struct Row {
-        UINT code_page;
-        int count;
-        const char *default_char;
-        BOOL *used_default;
-        int output_size; // of a null output
-    };
-    const Row rows[] = {
-        {932, 1, nullptr, nullptr, 0},      {CP_UTF8, 0, nullptr, nullptr, 0},
-        {CP_UTF8, -2, nullptr, nullptr, 0}, {CP_UTF8, 1, "?", nullptr, 0},
-        {CP_UTF8, 1, nullptr, &used, 0},    {CP_UTF8, 1, nullptr, nullptr, 8},
-    };
-    for (const Row &row : rows) {
-        SetLastError(0);
-        EXPECT_EQ(WideCharToMultiByte(row.code_page, 0, u"a", row.count, nullptr, row.output_size,
-                                      row.default_char, row.used_default),
-                  0);
-        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    }
 }
 
 TEST(WriteFile, WritesEveryByteThroughShortWrites) {
