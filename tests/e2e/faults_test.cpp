@@ -549,14 +549,21 @@ TEST_F(ShellFaults, ALateOpenersChildrenAreEndedWithIt) {
     std::string alone = root + "/alone";
     fs::create_directory(alone);
     fs::copy_file(TOVIK_BINARY, alone + "/tovik");
-    write_file(alone + "/tovik-open", "#!/bin/sh\nsleep 301 & sleep 302 & sleep 303\n", 0755);
+    // The children run sleep by a name in this test's own folder, which no
+    // other process on the machine has in its command line.
+    std::string sleep = alone + "/marked-sleep";
+    write_file(alone + "/tovik-open",
+               "#!/bin/sh\nln -s \"$(command -v sleep)\" " + sleep + "\n" + sleep + " 301 & " +
+                   sleep + " 302 & " + sleep + " 303\n",
+               0755);
     options.timeout_ms = 30000;
     RunResult result = run_command({alone + "/tovik", "doc.txt"}, options);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, LAUNCH_FAILED + "The application did not take the request to open " +
                               windows_form(root + "/doc.txt") + ".\n");
+    ASSERT_TRUE(fs::is_symlink(sleep));
     for (const char *child : {"301", "302", "303"}) {
-        EXPECT_FALSE(process_running_with(std::string("sleep\0", 6) + child)) << child;
+        EXPECT_FALSE(process_running_with(sleep + std::string(1, '\0') + child)) << child;
     }
 }
 
