@@ -516,7 +516,7 @@ bool process_running_with(const std::string &text) {
 // desktop's library, and so the opener, from ever reporting. The command
 // waits for the report ten seconds at most, then ends the opener and says
 // that the application did not take the request; nothing of the open runs
-// on behind it.
+// on behind it. The two waits run side by side.
 TEST_F(ShellFaults, AnOpenerThatNeverReportsIsEndedAfterTheBound) {
     handler_is(PROBE_BINARY);
     std::string bus = root + "/bus";
@@ -532,13 +532,20 @@ TEST_F(ShellFaults, AnOpenerThatNeverReportsIsEndedAfterTheBound) {
     options.timeout_ms = 30000;
     std::string expected = LAUNCH_FAILED + "The application did not take the request to open " +
                            windows_form(root + "/doc.txt") + ".\n";
-    for (const char *option : {"/b", "/wait"}) {
-        RunResult result = run_tovik({option, "doc.txt"}, options);
-        EXPECT_EQ(result.exit_code, 1) << option;
-        EXPECT_EQ(result.out, expected) << option;
-        EXPECT_FALSE(process_running_with(root + "/doc.txt")) << option;
-        EXPECT_FALSE(file_exists(report)) << option;
+    const char *const both[] = {"/b", "/wait"};
+    std::vector<std::future<RunResult>> runs;
+    for (const char *option : both) {
+        runs.push_back(std::async(std::launch::async, [option, this] {
+            return run_tovik({option, "doc.txt"}, options);
+        }));
     }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        RunResult result = runs[i].get();
+        EXPECT_EQ(result.exit_code, 1) << both[i];
+        EXPECT_EQ(result.out, expected) << both[i];
+    }
+    EXPECT_FALSE(process_running_with(root + "/doc.txt"));
+    EXPECT_FALSE(file_exists(report));
     close(listener);
 }
 
