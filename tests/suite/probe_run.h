@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 class ProbeRun : public ::testing::Test {
   protected:
     ScratchFolder scratch;
