@@ -4,9 +4,11 @@
 #include "platform/command_line.h"
 #include "platform/linux/process/processes.h"
 #include "platform/wide_text.h"
+#include "tests/support/driver.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,8 +41,9 @@ LPWSTR parameters_block(const char16_t *text) {
 
 std::string standard_error_of(void (*run)()) {
     std::fflush(stderr);
-    char file_name[] = "/tmp/tovik-stderr-XXXXXX";
-    int file = mkstemp(file_name);
+    ScratchFolder scratch;
+    std::string file_name = scratch.path() + "/stderr";
+    int file = open(file_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     int saved = dup(2);
     dup2(file, 2);
     run();
@@ -50,7 +53,6 @@ std::string standard_error_of(void (*run)()) {
     dup2(saved, 2);
     close(saved);
     close(file);
-    unlink(file_name);
     written.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
     return written;
 }

@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -433,8 +432,6 @@ TEST_F(WindowsDecisions, WithTheOptOutNoProgramComesFromAWorkingFolder) {
             EXPECT_EQ(recording.output, report_of(ERROR_FILE_NOT_FOUND, c.file)) << name;
         }
     }
-    std::filesystem::remove_all(given.root);
-    std::filesystem::remove_all(own.root);
 }
 
 // What the shell finds before App Paths, wherever it looks for it: with
@@ -488,8 +485,6 @@ TEST_F(WindowsDecisions, TheShellGetsOnlyPlainArgumentsForAFileItFindsBeforeAppP
             }
         }
     }
-    std::filesystem::remove_all(own.root);
-    std::filesystem::remove_all(path.root);
 }
 
 // Windows 10 and 11 with long paths enabled take paths past MAX_PATH from

@@ -24,7 +24,8 @@ using Arguments = std::vector<std::string>;
 
 class BareName : public ::testing::Test {
   protected:
-    std::string root = fs::canonical(make_temp_dir()).string();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     std::string report = root + "/report";
     std::string tool = root + "/bin/tool";
     RunOptions options;
@@ -37,10 +38,6 @@ class BareName : public ::testing::Test {
         options.set_env = {
             {"PROBE_REPORT", report}, {"PATH", root + "/bin:/usr/bin:/bin"}, {"LC_ALL", "C"}};
         options.unset_env = {"PATHEXT", "LANG", "LC_MESSAGES", "DISPLAY", "WAYLAND_DISPLAY"};
-    }
-
-    void TearDown() override {
-        fs::remove_all(root);
     }
 
     ProbeReport launch(const Arguments &arguments) {

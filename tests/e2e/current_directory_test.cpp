@@ -19,7 +19,8 @@ const char OPT_OUT[] = "NoDefaultCurrentDirectoryInExePath";
 
 class CurrentDirectory : public ::testing::Test {
   protected:
-    std::string root = fs::canonical(make_temp_dir()).string();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     std::string report = root + "/report";
     std::string work = root + "/work";
     RunOptions options;
@@ -40,10 +41,6 @@ class CurrentDirectory : public ::testing::Test {
                            {"LC_ALL", "C"}};
         options.unset_env = {"PATHEXT",         "LANG",      "LC_MESSAGES", "DISPLAY",
                              "WAYLAND_DISPLAY", "ZAROZAZUD", OPT_OUT};
-    }
-
-    void TearDown() override {
-        fs::remove_all(root);
     }
 };
 

@@ -19,7 +19,8 @@ using Arguments = std::vector<std::string>;
 
 class DirectRoute : public ::testing::Test {
   protected:
-    std::string root = make_temp_dir();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     std::string report = root + "/report";
     RunOptions options;
 
@@ -32,10 +33,6 @@ class DirectRoute : public ::testing::Test {
                            {"XDG_DATA_DIRS", root + "/none"}, {"XDG_CONFIG_DIRS", root + "/none"}};
         options.unset_env = {"LANG",    "LC_MESSAGES",     "PATHEXT",
                              "DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"};
-    }
-
-    void TearDown() override {
-        std::filesystem::remove_all(root);
     }
 
     // Runs the command, which does not wait, and reads the probe's report.

@@ -516,7 +516,7 @@ bool process_running_with(const std::string &text) {
 // desktop's library, and so the opener, from ever reporting. The command
 // waits for the report ten seconds at most, then ends the opener and says
 // that the application did not take the request; nothing of the open runs
-// on behind it.
+// on behind it. The two waits run side by side.
 TEST_F(ShellFaults, AnOpenerThatNeverReportsIsEndedAfterTheBound) {
     handler_is(PROBE_BINARY);
     std::string bus = root + "/bus";
@@ -532,13 +532,20 @@ TEST_F(ShellFaults, AnOpenerThatNeverReportsIsEndedAfterTheBound) {
     options.timeout_ms = 30000;
     std::string expected = LAUNCH_FAILED + "The application did not take the request to open " +
                            windows_form(root + "/doc.txt") + ".\n";
-    for (const char *option : {"/b", "/wait"}) {
-        RunResult result = run_tovik({option, "doc.txt"}, options);
-        EXPECT_EQ(result.exit_code, 1) << option;
-        EXPECT_EQ(result.out, expected) << option;
-        EXPECT_FALSE(process_running_with(root + "/doc.txt")) << option;
-        EXPECT_FALSE(file_exists(report)) << option;
+    const char *const both[] = {"/b", "/wait"};
+    std::vector<std::future<RunResult>> runs;
+    for (const char *option : both) {
+        runs.push_back(std::async(std::launch::async, [option, this] {
+            return run_tovik({option, "doc.txt"}, options);
+        }));
     }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        RunResult result = runs[i].get();
+        EXPECT_EQ(result.exit_code, 1) << both[i];
+        EXPECT_EQ(result.out, expected) << both[i];
+    }
+    EXPECT_FALSE(process_running_with(root + "/doc.txt"));
+    EXPECT_FALSE(file_exists(report));
     close(listener);
 }
 
@@ -549,14 +556,21 @@ TEST_F(ShellFaults, ALateOpenersChildrenAreEndedWithIt) {
     std::string alone = root + "/alone";
     fs::create_directory(alone);
     fs::copy_file(TOVIK_BINARY, alone + "/tovik");
-    write_file(alone + "/tovik-open", "#!/bin/sh\nsleep 301 & sleep 302 & sleep 303\n", 0755);
+    // The children run sleep by a name in this test's own folder, which no
+    // other process on the machine has in its command line.
+    std::string sleep = alone + "/marked-sleep";
+    write_file(alone + "/tovik-open",
+               "#!/bin/sh\nln -s \"$(command -v sleep)\" " + sleep + "\n" + sleep + " 301 & " +
+                   sleep + " 302 & " + sleep + " 303\n",
+               0755);
     options.timeout_ms = 30000;
     RunResult result = run_command({alone + "/tovik", "doc.txt"}, options);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, LAUNCH_FAILED + "The application did not take the request to open " +
                               windows_form(root + "/doc.txt") + ".\n");
+    ASSERT_TRUE(fs::is_symlink(sleep));
     for (const char *child : {"301", "302", "303"}) {
-        EXPECT_FALSE(process_running_with(std::string("sleep\0", 6) + child)) << child;
+        EXPECT_FALSE(process_running_with(sleep + std::string(1, '\0') + child)) << child;
     }
 }
 

@@ -71,7 +71,8 @@ const Arguments PARAMETERS{"a b", "--evil b", "q\"x", "tail\\", ""};
 
 class HostileNames : public ::testing::Test {
   protected:
-    std::string root = fs::canonical(make_temp_dir()).string();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     std::string report = root + "/report";
     std::string decoy_ran = root + "/decoy-ran";
     RunOptions options;
@@ -81,10 +82,6 @@ class HostileNames : public ::testing::Test {
         options.cwd = root + "/work";
         options.set_env = {{"PROBE_REPORT", report}, {"LC_ALL", "C"}};
         options.unset_env = {"PATHEXT", "DISPLAY", "WAYLAND_DISPLAY"};
-    }
-
-    void TearDown() override {
-        fs::remove_all(root);
     }
 
     // A copy of the probe at `path`, and the decoy beside it.

@@ -16,7 +16,8 @@ using Arguments = std::vector<std::string>;
 
 class Interpreter : public ::testing::Test {
   protected:
-    std::string root = fs::canonical(make_temp_dir()).string();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     std::string report = root + "/report";
     std::string shell = root + "/user-shell";
     RunOptions options;
@@ -32,10 +33,6 @@ class Interpreter : public ::testing::Test {
                            {"PATH", root + "/bin"},
                            {"LC_ALL", "C"}};
         options.unset_env = {"PATHEXT", "DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP"};
-    }
-
-    void TearDown() override {
-        fs::remove_all(root);
     }
 
     // A stand-in terminal emulator on PATH that starts the probe with its

@@ -65,15 +65,12 @@ std::string marker_of(const std::string &name) {
 
 class KillOnClose : public ::testing::Test {
   protected:
-    std::string root = make_temp_dir();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
 
     void SetUp() override {
         // A child that runs as another user writes its report here too.
         chmod(root.c_str(), 0777);
-    }
-
-    void TearDown() override {
-        std::filesystem::remove_all(root);
     }
 
     // A copy of the probe that runs as another user.

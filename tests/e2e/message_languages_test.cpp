@@ -22,7 +22,7 @@ namespace {
 
 const char *const MISSING_PROGRAM = "tovik_no_such_program";
 
-RunOptions in_locale(const std::string &locale, const std::string &cwd = make_temp_dir()) {
+RunOptions in_locale(const std::string &locale, const std::string &cwd) {
     RunOptions options;
     options.set_env["LANG"] = locale;
     options.unset_env = {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE", "ZAROZAZUD"};
@@ -51,6 +51,7 @@ std::string failure_in(WORD langid) {
 // shows each of them, raw or as a byte of a name that is not UTF-8, in a
 // visible form, on a pipe as on a terminal.
 TEST(Messages, ControlCharactersOfANameAreShownEscaped) {
+    ScratchFolder scratch;
     struct Row {
         std::string name;
         std::string shown;
@@ -72,7 +73,7 @@ TEST(Messages, ControlCharactersOfANameAreShownEscaped) {
     const std::string message_103 = utf8_of(table_text(LANGID_ENGLISH_US, 103)) + ": ";
     for (const Row &row : rows) {
         std::string expected = message_103 + "The file " + row.shown + " cannot be found.\n";
-        RunResult run = run_tovik({row.name}, in_locale("en_US.UTF-8"));
+        RunResult run = run_tovik({row.name}, in_locale("en_US.UTF-8", scratch.path()));
         EXPECT_EQ(run.exit_code, 1) << row.shown;
         EXPECT_EQ(run.out, expected) << row.shown;
         EXPECT_EQ(run_on_terminal({row.name}, "en_US.UTF-8"), expected) << row.shown;
@@ -119,6 +120,7 @@ std::string in_codeset(const std::u16string &text, const char *codeset) {
 // best fit, else '?'. A name's bytes that are not UTF-8 are written back as
 // they are wherever the codeset has bytes above ASCII.
 TEST(Messages, WrittenInTheLocalesCodeset) {
+    ScratchFolder scratch;
     struct Row {
         std::map<std::string, std::string> set_env;
         std::string name;
@@ -183,7 +185,7 @@ TEST(Messages, WrittenInTheLocalesCodeset) {
          "x"},
     };
     for (const Row &row : rows) {
-        RunOptions options = in_locale("C");
+        RunOptions options = in_locale("C", scratch.path());
         options.unset_env.push_back("LC_CTYPE");
         options.unset_env.push_back("LANG");
         for (const auto &[name, value] : row.set_env) {
@@ -210,7 +212,8 @@ TEST(Messages, WrittenInTheLocalesCodeset) {
 // A working directory that cannot be entered fails the launch on every
 // route, and the message names it, not the file.
 TEST(Messages, AWorkingDirectoryThatCannotBeEnteredIsTheReasonOnEveryRoute) {
-    std::string root = std::filesystem::canonical(make_temp_dir()).string();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     std::filesystem::permissions(root, std::filesystem::perms::all);
     install_desktop(root, {}, {});
     write_file(root + "/notes.txt", "text\n");
@@ -252,16 +255,14 @@ TEST(Messages, AWorkingDirectoryThatCannotBeEnteredIsTheReasonOnEveryRoute) {
                   message_103 + "Access to " + windows_form(root + "/locked") + " is denied.\n")
             << where;
     }
-    // Only root removes what a folder that cannot be entered holds.
-    std::filesystem::permissions(root + "/locked", std::filesystem::perms::owner_all);
-    std::filesystem::remove_all(root);
 }
 
 // A handler that is set but cannot start (a script whose interpreter is
 // missing, or one that needs a terminal that there is none of) is not a
 // missing association; the reason is in the message's language.
 TEST(Messages, AHandlerThatCannotStartIsNotNoApplication) {
-    std::string root = std::filesystem::canonical(make_temp_dir()).string();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     std::string probe = PROBE_BINARY;
     write_file(root + "/editor", "#!" + root + "/no-such-interpreter\n", 0755);
     install_desktop(root,
@@ -288,14 +289,14 @@ TEST(Messages, AHandlerThatCannotStartIsNotNoApplication) {
             }
         }
     }
-    std::filesystem::remove_all(root);
 }
 
 // The library drops an entry whose program is not installed; the entry is
 // still the one set for the type, or named, and it cannot start. A default
 // that names no installed entry is none.
 TEST(Messages, AnEntryWhoseProgramIsMissingIsSetButCannotStart) {
-    std::string root = std::filesystem::canonical(make_temp_dir()).string();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     install_desktop(root,
                     {{"tovik-uninstalled", root + "/no-such-program %u",
                       "text/plain;x-scheme-handler/tovik-test;"}},
@@ -360,36 +361,38 @@ TEST(Messages, AnEntryWhoseProgramIsMissingIsSetButCannotStart) {
                 << row.defaults << langid;
         }
     }
-    std::filesystem::remove_all(root);
 }
 
 // A machine forced by /machine that the image is not built for is named as
 // the cause; the image itself runs here.
 TEST(Messages, AForcedMachineThatTheImageIsNotBuiltForIsTheCause) {
+    ScratchFolder scratch;
     const std::string program = windows_form("/usr/bin/true");
     for (WORD langid : {LANGID_ENGLISH_US, WORD{0x0011}}) {
         const char *locale = langid == LANGID_ENGLISH_US ? "en_US.UTF-8" : "ja_JP.UTF-8";
+        const RunOptions options = in_locale(locale, scratch.path());
         for (const char *machine : {"arm64", "x86", "arm"}) {
-            RunResult run = run_tovik({"/machine", machine, program}, in_locale(locale));
+            RunResult run = run_tovik({"/machine", machine, program}, options);
             EXPECT_EQ(run.exit_code, 1) << machine;
             EXPECT_EQ(run.out, utf8_of(table_text(langid, 103)) + ": " +
                                    reason_in(langid, ERROR_IMAGE_MACHINE_TYPE_MISMATCH, program) +
                                    "\n")
                 << machine << " " << langid;
         }
-        EXPECT_EQ(run_tovik({"/machine", "amd64", program}, in_locale(locale)).exit_code, 0);
+        EXPECT_EQ(run_tovik({"/machine", "amd64", program}, options).exit_code, 0);
     }
 }
 
 // Every locale that a table names reaches that table.
 TEST(Messages, UsageInEveryLanguageByEachOfItsLocales) {
+    ScratchFolder scratch;
     for (const LocaleLangid &row : every_tables_locales()) {
-        RunResult run = run_tovik({"/?"}, in_locale(row.locale));
+        const RunOptions options = in_locale(row.locale, scratch.path());
+        RunResult run = run_tovik({"/?"}, options);
         EXPECT_EQ(run.exit_code, 1) << row.locale;
         EXPECT_EQ(run.out, utf8_of(table_text(row.langid, 101))) << row.locale;
         EXPECT_EQ(run.err, "") << row.locale;
-        EXPECT_EQ(run_tovik({MISSING_PROGRAM}, in_locale(row.locale)).out, failure_in(row.langid))
-            << row.locale;
+        EXPECT_EQ(run_tovik({MISSING_PROGRAM}, options).out, failure_in(row.langid)) << row.locale;
     }
 }
 
@@ -397,7 +400,8 @@ TEST(Messages, UsageInEveryLanguageByEachOfItsLocales) {
 // message and the reason come from the same table, and the reason is the
 // English one exactly where the message is.
 TEST(Messages, FailuresInEveryLanguage) {
-    std::string root = make_temp_dir();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     install_desktop(root, {}, {});
     write_file(root + "/doc.orphan", "text\n");
     // A script whose interpreter is a directory cannot be executed.
@@ -431,7 +435,6 @@ TEST(Messages, FailuresInEveryLanguage) {
             EXPECT_EQ(run.err, "") << where;
         }
     }
-    std::filesystem::remove_all(root);
 }
 
 TEST(Messages, LocaleVariablesInOrder) {

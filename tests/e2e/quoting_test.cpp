@@ -13,7 +13,8 @@ namespace {
 using Arguments = std::vector<std::string>;
 
 TEST(Quoting, TheProbeReceivesEveryByteStringExactly) {
-    std::string root = make_temp_dir();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     std::string report = root + "/report";
     RunOptions options;
     options.set_env = {{"PROBE_REPORT", report}, {"LC_ALL", "C"}};
@@ -33,7 +34,6 @@ TEST(Quoting, TheProbeReceivesEveryByteStringExactly) {
         ASSERT_FALSE(received.empty()) << "trial " << trial;
         EXPECT_EQ(Arguments(received.begin() + 1, received.end()), parameters) << "trial " << trial;
     }
-    std::filesystem::remove_all(root);
 }
 
 std::string repeated(const std::string &piece, std::size_t count) {
@@ -65,7 +65,8 @@ TEST(Quoting, LongArgumentsReachTheProbeExactly) {
         {"three bytes a unit", {repeated("\xe4\xb8\xad", LONGEST / 3), "\xe4\xb8\xad"}},
         {"many of one unit each", Arguments(4096, "\xe4\xb8\xad")},
     };
-    std::string root = make_temp_dir();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     std::string report = root + "/report";
     RunOptions options;
     options.set_env = {{"PROBE_REPORT", report}, {"LC_ALL", "C"}};
@@ -79,7 +80,6 @@ TEST(Quoting, LongArgumentsReachTheProbeExactly) {
         ASSERT_FALSE(received.empty()) << c.name;
         EXPECT_TRUE(Arguments(received.begin() + 1, received.end()) == c.parameters) << c.name;
     }
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

@@ -16,7 +16,8 @@ const std::string OR_FAILED = ".\n";
 // The Z:\ form of an absolute Unix path.
 class ShellRoute : public ::testing::Test {
   protected:
-    std::string root = make_temp_dir();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     std::string report = root + "/report";
     RunOptions options;
 
@@ -43,10 +44,6 @@ class ShellRoute : public ::testing::Test {
         options.unset_env = {"PATHEXT", "LANG", "LC_MESSAGES"};
         use_desktop_below(root, options);
         options.timeout_ms = 10000;
-    }
-
-    void TearDown() override {
-        std::filesystem::remove_all(root);
     }
 
     // The arguments the probe was started with, after its own name.
@@ -373,7 +370,8 @@ TEST_F(ShellRoute, AMissingOrDeadOpenerIsAFailedOpen) {
         {"exit 0", {"doc.txt"}, not_taken + doc + OR_FAILED},
     };
     for (const Case &c : cases) {
-        std::string alone = make_temp_dir();
+        ScratchFolder lone;
+        std::string alone = lone.path();
         fs::copy_file(TOVIK_BINARY, alone + "/tovik");
         if (c.opener) {
             write_file(alone + "/tovik-open", "#!/bin/sh\n" + *c.opener + "\n");
@@ -391,7 +389,6 @@ TEST_F(ShellRoute, AMissingOrDeadOpenerIsAFailedOpen) {
                              traced_form(alone + "/../libexec/tovik/tovik-open") + "\"\n";
         EXPECT_EQ(result.err.find(record) != std::string::npos, !c.opener) << label << "\n"
                                                                            << result.err;
-        fs::remove_all(alone);
     }
 }
 

@@ -66,13 +66,13 @@ TEST(TerminalInput, OnlyAChildWithoutAWaitInASessionOfItsOwnLeavesTheTerminal) {
         {{"/b", PROBE}, "the terminal"},
         {{"/wait", "/b", PROBE}, "the terminal"},
     };
-    std::string root = make_temp_dir();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     int run = 0;
     for (const Case &c : cases) {
         std::string report = root + "/report-" + std::to_string(run++);
         EXPECT_EQ(probe_input_on_terminal(c.arguments, report), c.input) << c.arguments.front();
     }
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

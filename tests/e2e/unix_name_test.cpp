@@ -16,7 +16,8 @@ const std::string UNIX_NAME_FAILED =
 
 class UnixName : public testing::Test {
   protected:
-    std::string root = fs::canonical(make_temp_dir()).string();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     std::string report = root + "/report";
     RunOptions options;
 
@@ -39,10 +40,6 @@ class UnixName : public testing::Test {
                              "DBUS_SESSION_BUS_ADDRESS",
                              "XDG_CURRENT_DESKTOP"};
         options.timeout_ms = 10000;
-    }
-
-    void TearDown() override {
-        fs::remove_all(root);
     }
 
     // The probe opens text files and folders.

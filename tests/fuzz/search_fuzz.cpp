@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char *FOLDERS[] = {"bin", "bin/tool.com", "My;Dir", "caf\xff"};
 constexpr const char *FILES[] = {"bin/tool.exe", "bin/run", "My;Dir/run", "caf\xff/x.bat", "r.txt"};
-char scratch_root[] = "/tmp/tovik-search-fuzz-XXXXXX";
+std::string scratch_root;
 
 void remove_scratch_tree() {
     for (const char *file : FILES) {
@@ -29,13 +29,17 @@ void remove_scratch_tree() {
     for (auto folder = std::rbegin(FOLDERS); folder != std::rend(FOLDERS); ++folder) {
         rmdir(*folder);
     }
-    rmdir(scratch_root);
+    rmdir(scratch_root.c_str());
 }
 
 // bin/tool.exe, "My;Dir"/run, a folder named tool.com and a name that is
-// not UTF-8, so that random values meet real files; gone at exit.
+// not UTF-8, so that random values meet real files; below TMPDIR, gone at
+// exit.
 void make_scratch_tree() {
-    if (mkdtemp(scratch_root) == nullptr || chdir(scratch_root) != 0) {
+    const char *base = std::getenv("TMPDIR");
+    scratch_root =
+        std::string(base != nullptr && base[0] != 0 ? base : "/tmp") + "/tovik-search-fuzz-XXXXXX";
+    if (mkdtemp(scratch_root.data()) == nullptr || chdir(scratch_root.c_str()) != 0) {
         std::abort();
     }
     for (const char *folder : FOLDERS) {

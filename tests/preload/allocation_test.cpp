@@ -22,15 +22,12 @@ struct AllocationCase {
 
 class Allocation : public ::testing::Test {
   protected:
-    std::string root = make_temp_dir();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     std::string script = root + "/run-probe";
 
     void SetUp() override {
         write_file(script, "#!/bin/sh\nexec " + std::string(PROBE_BINARY) + " \"$@\"\n", 0755);
-    }
-
-    void TearDown() override {
-        std::filesystem::remove_all(root);
     }
 
     // One run of the case with allocation `fail_at` failing (0: none).

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace {
 
 constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 2;
@@ -17,7 +15,8 @@ constexpr std::uint32_t ERROR_PATH_NOT_FOUND = 3;
 // States): a runner whose language has a table of its own reads that one.
 class Messages : public testing::Test {
   protected:
-    std::string folder = make_temp_dir();
+    ScratchFolder scratch;
+    std::string folder = scratch.path();
     RunOptions options;
 
     void SetUp() override {
@@ -27,10 +26,6 @@ class Messages : public testing::Test {
         options.set_env["LANG"] = "en_US.UTF-8";
         options.unset_env = {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE", "ZAROZAZUD"};
         options.cwd = folder;
-    }
-
-    void TearDown() override {
-        std::filesystem::remove_all(folder);
     }
 };
 

@@ -98,13 +98,10 @@ constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
 
 // A probe that writes its report into a fresh directory.
 struct Probe {
-    std::string directory = make_temp_dir();
+    ScratchFolder scratch;
+    std::string directory = scratch.path();
     std::string report = path_in(directory, "report");
     RunOptions options = english({{"PROBE_REPORT", report}});
-
-    ~Probe() {
-        std::filesystem::remove_all(directory);
-    }
 };
 
 TEST(OptionsEndToEnd, NothingIsLaunchedOnAnError) {
@@ -131,7 +128,8 @@ TEST(OptionsEndToEnd, ArgumentsAfterTheTargetBelongToTheChild) {
 }
 
 TEST(OptionsEndToEnd, DirectoryAndTitleReachTheLaunch) {
-    std::string work = make_temp_dir();
+    ScratchFolder scratch;
+    std::string work = scratch.path();
     struct Row {
         std::vector<std::string> arguments;
         std::string cwd;

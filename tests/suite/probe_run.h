@@ -10,15 +10,12 @@
 
 class ProbeRun : public ::testing::Test {
   protected:
-    std::string root = make_temp_dir();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     std::string report = path_in(root, "report");
     RunOptions options;
 
     ProbeRun() {
         options.set_env = {{"PROBE_REPORT", report}, {"LC_ALL", "C"}};
-    }
-
-    void TearDown() override {
-        std::filesystem::remove_all(root);
     }
 };

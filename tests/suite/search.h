@@ -10,7 +10,8 @@
 
 class Search : public testing::Test {
   protected:
-    std::string root = make_temp_dir();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     std::string report = path_in(root, "report");
     RunOptions options;
 
@@ -33,10 +34,6 @@ class Search : public testing::Test {
         options.unset_env = {"LC_ALL", "LC_MESSAGES", "DISPLAY", "WAYLAND_DISPLAY",
                              "DBUS_SESSION_BUS_ADDRESS"};
         options.timeout_ms = 10000;
-    }
-
-    void TearDown() override {
-        std::filesystem::remove_all(root);
     }
 
     // The program that was started and its route: its argv[0] when the

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <regex>
 
@@ -13,6 +14,9 @@ const char *const MISSING_PROGRAM = "tovik_trace_test_no_such_program";
 RunResult run_configured(const std::optional<std::string> &configuration,
                          const std::vector<std::string> &arguments) {
     RunOptions options;
+    // A search record holds PATH whole only while it is short; the user's
+    // own may be of any length.
+    options.set_env["PATH"] = std::filesystem::path(probe_file()).parent_path().string();
     if (configuration) {
         options.set_env["ZAROZAZUD"] = *configuration;
     } else {

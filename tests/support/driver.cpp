@@ -31,7 +31,43 @@ std::vector<int> numbers_of(const std::string &list) {
     return numbers;
 }
 
+// The path of UTF-8 `text`, read as UTF-8 on Windows too.
+std::filesystem::path utf8_path(const std::string &text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+// Gives the owner back every folder below `folder` that a test locked, so
+// that its entries can be removed.
+void unlock_folders(const std::filesystem::path &folder) {
+    std::error_code error;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, error);
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.is_directory(error) && !entry.is_symlink(error)) {
+            unlock_folders(entry.path());
+        }
+    }
+}
+
 } // namespace
+
+ScratchFolder::ScratchFolder() : path_(make_temp_dir()) {}
+
+ScratchFolder::ScratchFolder(ScratchFolder &&other) noexcept : path_(std::move(other.path_)) {
+    other.path_.clear();
+}
+
+ScratchFolder::~ScratchFolder() {
+    if (path_.empty()) {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::remove_all(utf8_path(path_), error);
+    if (error) {
+        unlock_folders(utf8_path(path_));
+        std::filesystem::remove_all(utf8_path(path_), error);
+    }
+}
 
 void write_file(const std::string &path, const std::string &content, unsigned mode) {
     {

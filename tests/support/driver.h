@@ -69,7 +69,30 @@ void end_process(long pid);
 // A new empty folder below the system's temporary folder, with its links
 // resolved (on Linux: TMPDIR when every user may pass through each folder
 // on its way, else /tmp, as some runs hand their files to another user).
+// Tests take it through a ScratchFolder, which removes it.
 std::string make_temp_dir();
+
+// A test's scratch folder (made by make_temp_dir), removed with all it holds
+// when its scope ends, a failed assertion's early return included, so that
+// the temporary folder is left as the test found it.
+class ScratchFolder {
+  public:
+    ScratchFolder();
+    ~ScratchFolder();
+    // The moved-from folder owns nothing.
+    ScratchFolder(ScratchFolder &&other) noexcept;
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(ScratchFolder &&) = delete;
+
+    // UTF-8, as every path of the driver.
+    const std::string &path() const {
+        return path_;
+    }
+
+  private:
+    std::string path_;
+};
 
 void write_file(const std::string &path, const std::string &content, unsigned mode = 0644);
 std::string read_file(const std::string &path);

@@ -1,5 +1,5 @@
 // A temporary folder tree for path and search tests, seen from both sides:
-// its Unix path and its Z:\ form.
+// its Unix path and its Z:\ form; removed at the end of its scope.
 #pragma once
 
 #include "platform/wide_text.h"
@@ -11,20 +11,22 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 struct ScratchTree {
+    ScratchFolder folder;
     std::string root;       // /tmp/tovik-test-XXXXXX, links resolved
     std::u16string windows; // Z:\tmp\tovik-test-XXXXXX
 };
 
 inline ScratchTree make_scratch_tree() {
-    char *real = realpath(make_temp_dir().c_str(), nullptr);
-    ScratchTree tree{real, u"Z:"};
-    std::free(real);
-    for (char unit : tree.root) {
-        tree.windows += unit == '/' ? u'\\' : static_cast<char16_t>(unit);
+    ScratchFolder folder;
+    std::string root = folder.path();
+    std::u16string windows = u"Z:";
+    for (char unit : root) {
+        windows += unit == '/' ? u'\\' : static_cast<char16_t>(unit);
     }
-    return tree;
+    return ScratchTree{std::move(folder), root, windows};
 }
 
 // Creates the folders of `relative` below `root`, and the file itself unless

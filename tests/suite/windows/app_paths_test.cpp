@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace {
 
 class AppPaths : public ProbeRun {
@@ -24,7 +22,6 @@ class AppPaths : public ProbeRun {
 
     void TearDown() override {
         RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
-        std::filesystem::remove_all(root);
     }
 
     void register_program(const std::string &file) {

@@ -66,7 +66,8 @@ std::vector<std::string> lines_of(const std::string &text) {
 // than the model says: an argument would not reach a batch file as the
 // data it is (or the model, on which the encoder's proof rests, is wrong).
 TEST(BatchRoute, TheRealInterpreterReadsEachArgumentAsTheModelSays) {
-    std::string root = make_temp_dir();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     std::string script = path_in(root, "probe.cmd");
     write_file(script, BATCH_PROBE);
     RunOptions options;
@@ -86,7 +87,6 @@ TEST(BatchRoute, TheRealInterpreterReadsEachArgumentAsTheModelSays) {
         std::vector<std::string> lines = lines_of(read_file(path_in(root, "batch.out")));
         EXPECT_EQ(lines, expected_lines(wide(script), arguments)) << "trial " << trial;
     }
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

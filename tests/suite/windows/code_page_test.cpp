@@ -28,7 +28,8 @@ std::string in_code_page(UINT code_page, const std::wstring &text) {
 // reason names no file, that this stub is refused with another error).
 // docs/windows-try-it.md: "Redirected messages in the console's code page".
 TEST(CodePages, ARedirectedMessageIsInTheConsolesOutputCodePage) {
-    std::string root = make_temp_dir();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     const std::wstring name = L"caf\u00e9 \u20ac \u00fc.exe";
     std::string stub = path_in(root, narrow(name));
     // By its wide name: the runtime reads a narrow one in the ANSI code page.
@@ -46,7 +47,6 @@ TEST(CodePages, ARedirectedMessageIsInTheConsolesOutputCodePage) {
         EXPECT_TRUE(bytes.ends_with(".\n") && bytes.find('\r') == std::string::npos)
             << code_page << ": " << bytes;
     }
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

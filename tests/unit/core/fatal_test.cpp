@@ -23,7 +23,8 @@ std::string english(UINT id) {
 }
 
 TEST(FatalStringDeathTest, MissingIdWritesNothingAndReportsTheError) {
-    std::string out = make_temp_dir() + "/out";
+    ScratchFolder scratch;
+    std::string out = scratch.path() + "/out";
     EXPECT_EXIT(
         {
             redirect_stdout(out);
@@ -35,7 +36,8 @@ TEST(FatalStringDeathTest, MissingIdWritesNothingAndReportsTheError) {
 }
 
 TEST(FatalStringDeathTest, UnknownErrorEndsAfterTheColon) {
-    std::string out = make_temp_dir() + "/out";
+    ScratchFolder scratch;
+    std::string out = scratch.path() + "/out";
     EXPECT_EXIT(
         {
             redirect_stdout(out);
@@ -47,7 +49,8 @@ TEST(FatalStringDeathTest, UnknownErrorEndsAfterTheColon) {
 }
 
 TEST(FatalStringDeathTest, KnownErrorEndsWithOneLineFeed) {
-    std::string out = make_temp_dir() + "/out";
+    ScratchFolder scratch;
+    std::string out = scratch.path() + "/out";
     EXPECT_EXIT(
         {
             redirect_stdout(out);

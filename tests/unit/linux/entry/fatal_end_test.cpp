@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -28,7 +27,8 @@ void redirect_stdout(const std::string &path) {
 }
 
 TEST_F(LayerExitDeathTest, OutOfMemoryWritesTheCommandsMessage) {
-    std::string root = make_temp_dir();
+    ScratchFolder scratch;
+    const std::string &root = scratch.path();
     std::string layer = root + "/layer";
     std::string command = root + "/command";
     for (const char *locale : {"C", "de_DE.UTF-8", "ja_JP.UTF-8", "fr_FR.ISO-8859-1"}) {
@@ -51,7 +51,6 @@ TEST_F(LayerExitDeathTest, OutOfMemoryWritesTheCommandsMessage) {
                       LAUNCH_FAILED + "There is not enough memory to finish this operation.\n");
         }
     }
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

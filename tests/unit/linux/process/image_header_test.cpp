@@ -24,8 +24,8 @@ std::string elf_header(char word_size, unsigned machine) {
 }
 
 TEST(ImageHeader, TheMachineOfTheElfHeader) {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "tovik-image-header";
-    std::filesystem::create_directories(folder);
+    ScratchFolder scratch;
+    std::filesystem::path folder = scratch.path();
     struct Case {
         const char *name;
         std::string content;
@@ -52,7 +52,6 @@ TEST(ImageHeader, TheMachineOfTheElfHeader) {
         std::u16string name = utf16_from_bytes(windows_form(path.string()));
         EXPECT_EQ(image_header_machine(reinterpret_cast<LPCWSTR>(name.c_str())), 0) << path;
     }
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

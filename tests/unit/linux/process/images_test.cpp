@@ -49,7 +49,8 @@ const BinaryCase BINARY_CASES[] = {
 };
 
 TEST(GetBinaryType, RecognisesTheImagesOfThisMachine) {
-    std::string root = make_temp_dir();
+    ScratchFolder scratch;
+    const std::string &root = scratch.path();
     for (const BinaryCase &c : BINARY_CASES) {
         std::string path = root + "/" + c.name;
         if (c.content.empty()) {
@@ -67,7 +68,6 @@ TEST(GetBinaryType, RecognisesTheImagesOfThisMachine) {
     EXPECT_FALSE(GetBinaryTypeW(windows_path(root).c_str(), &binary_type));
     EXPECT_FALSE(GetBinaryTypeW(windows_path(root + "/missing").c_str(), &binary_type));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

@@ -43,7 +43,8 @@ const char *kind_name(ShellTargetKind kind) {
 
 class ShellTargetTest : public ::testing::Test {
   protected:
-    std::string root = make_temp_dir();
+    ScratchFolder scratch;
+    std::string root = scratch.path();
     std::string bin = root + "/bin";
     ScopedVariable path{"PATH", nullptr};
     ScopedVariable shell{"SHELL", "/bin/tovik-test-shell"};
@@ -57,10 +58,6 @@ class ShellTargetTest : public ::testing::Test {
         write_file(bin + "/tool", "#!/bin/sh\n", 0755);
         write_file(bin + "/plain", "text\n");
         setenv("PATH", bin.c_str(), 1);
-    }
-
-    void TearDown() override {
-        std::filesystem::remove_all(root);
     }
 
     ShellTarget classify(const std::string &file, const std::string &directory = "") {
