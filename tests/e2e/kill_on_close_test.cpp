@@ -318,6 +318,32 @@ TEST_F(KillOnClose, ACommandWhoseWatcherIsKilledEndsItsChild) {
     end_process(child.pid);
 }
 
+// The watcher holds none of the command's standard streams: a reader of
+// the command's output sees its end when the command ends, not when the
+// watcher does.
+TEST_F(KillOnClose, TheWatcherKeepsNoneOfTheCommandsStreams) {
+    std::string report = root + "/report";
+    RunOptions options;
+    options.set_env = {{"PROBE_REPORT", report}, {"PROBE_SLEEP_MS", "20000"}, {"LC_ALL", "C"}};
+    options.unset_env = {"LANG", "LC_MESSAGES", "LANGUAGE", "ZAROZAZUD"};
+    options.timeout_ms = 10000;
+    std::future<RunResult> run = std::async(std::launch::async, [&] {
+        return run_tovik({"/wait", "/b", PROBE}, options);
+    });
+    ASSERT_TRUE(wait_for_file(report));
+    ProbeReport child = read_probe_report(report);
+    ASSERT_TRUE(becomes_true([&] { return other_children(child.ppid, child.pid).size() == 1; }));
+    std::string watcher = "/proc/" + std::to_string(other_children(child.ppid, child.pid)[0]);
+    for (int stream = 0; stream <= 2; ++stream) {
+        std::error_code error;
+        EXPECT_EQ(std::filesystem::read_symlink(watcher + "/fd/" + std::to_string(stream), error),
+                  "/dev/null")
+            << stream;
+    }
+    kill(static_cast<pid_t>(child.pid), SIGKILL);
+    run.get();
+}
+
 // No room for the job's watcher, or for what the start of the child needs
 // once the watcher is there: the command launches nothing and says why.
 TEST_F(KillOnClose, WithoutRoomForTheWatcherNothingIsLaunched) {

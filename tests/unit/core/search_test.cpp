@@ -52,6 +52,10 @@ const SearchCase SEARCH_CASES[] = {
      "work",
      u"notepad",
      u"@\\sys\\notepad.exe"},
+    // unset, the list is .bat, .com, .cmd, .exe in that order
+    {{"bin/run.com", "bin/run.bat", "work/"}, "@/bin", UNSET, "work", u"run", u"@\\bin\\run.bat"},
+    {{"bin/run.cmd", "bin/run.com", "work/"}, "@/bin", UNSET, "work", u"run", u"@\\bin\\run.com"},
+    {{"bin/run.exe", "bin/run.cmd", "work/"}, "@/bin", UNSET, "work", u"run", u"@\\bin\\run.cmd"},
     // a name with a suffix is first tried as typed
     {{"work/report.txt", "sys/report.txt"},
      "@/sys",
