@@ -336,10 +336,10 @@ TEST(AssignProcessToJobObject, AProcessStillOnTheWayIsKilledWhenTheJobCloses) {
     EXPECT_TRUE(AssignProcessToJobObject(job, process));
     CloseHandle(job);
     kill(watcher, SIGCONT);
-    EXPECT_EQ(WaitForSingleObject(process, 5000), WAIT_OBJECT_0);
-    DWORD exit_code = 0;
-    EXPECT_TRUE(GetExitCodeProcess(process, &exit_code));
-    EXPECT_EQ(exit_code, 128U + SIGKILL);
+    // Seen without the handle, whose wait would end the process itself once
+    // the job is gone.
+    auto pid = static_cast<pid_t>(started.process.dwProcessId);
+    EXPECT_TRUE(becomes_true([&] { return state_of(pid) == 'Z'; }));
     TerminateProcess(process, 1);
     CloseHandle(process);
     CloseHandle(started.process.hThread);
