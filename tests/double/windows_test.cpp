@@ -375,7 +375,8 @@ TEST_F(WindowsDecisions, ARegisteredApplicationKeepsItsArguments) {
 
 // The retry hands the shell names that nothing has looked at.
 TEST_F(WindowsDecisions, ARetryCandidateThatIsABatchFileGetsOnlyPlainArguments) {
-    setenv("PATHEXT", ".COM;.BAT", 1);
+    // Empty entries name no candidate: the plain name is not opened again.
+    setenv("PATHEXT", ";.COM;;.BAT", 1);
     recording.shell_result = FALSE;
     recording.shell_number = SE_ERR_FNF;
     EXPECT_EQ(run_launch(u"Z:\\bin\\x", true, {u"a&b"}), 1U);
