@@ -337,6 +337,8 @@ TEST_F(WindowsDecisions, ARegisteredApplicationKeepsItsArguments) {
          nullptr,
          false},
         {u"bare", {machine(u"bare.exe", {REG_SZ, u"C:\\Windows\\System32\\CMD"})}, nullptr, false},
+        // A name with .exe is looked up as given only.
+        {u"twice.exe", {machine(u"twice.exe.exe", {REG_SZ, u"C:\\x\\twice.exe"})}, nullptr, false},
         {u"link", {machine(u"link.exe", {REG_SZ, u"C:\\x\\link.lnk"})}, nullptr, false},
         {u"vague", {machine(u"vague.exe", {REG_EXPAND_SZ, u"C:\\x\\%APP%"})}, nullptr, false},
         // Read whole, however long.
