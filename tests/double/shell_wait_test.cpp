@@ -183,6 +183,14 @@ TEST_F(ShellWait, AProgramThatAsksForElevationStartsThroughTheShell) {
          },
          7,
          {without + "/exec\n", cannot_hold}},
+        // the file itself is started, not the class it was named with
+        {false,
+         [](LaunchSettings &settings) {
+             settings.exec_info.fMask |= SEE_MASK_CLASSNAME;
+             settings.exec_info.lpClass = u"txtfile";
+         },
+         0,
+         {}},
     };
     for (const Case &c : cases) {
         SetUp();
@@ -200,6 +208,8 @@ TEST_F(ShellWait, AProgramThatAsksForElevationStartsThroughTheShell) {
         EXPECT_EQ(recording.output, "") << name;
         EXPECT_TRUE(recording.system.started_elevated) << name;
         EXPECT_EQ(recording.shell_files, std::vector<std::u16string>{regedit}) << name;
+        ASSERT_EQ(recording.shell_masks.size(), 1U) << name;
+        EXPECT_EQ(recording.shell_masks[0] & SEE_MASK_CLASSNAME, 0U) << name;
         EXPECT_EQ(recording.shell_parameters, std::vector<std::u16string>{u"/s \"a b\""}) << name;
         EXPECT_EQ(count("TerminateProcess"), 0) << name;
         std::size_t at = 0;

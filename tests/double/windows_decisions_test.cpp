@@ -336,6 +336,9 @@ TEST_F(WindowsDecisions, ARegisteredApplicationKeepsItsArguments) {
          {machine(u"shell.exe", {REG_SZ, u"C:\\Windows\\system32\\cmd.exe"})},
          nullptr,
          false},
+        {u"bare", {machine(u"bare.exe", {REG_SZ, u"C:\\Windows\\System32\\CMD"})}, nullptr, false},
+        // A name with .exe is looked up as given only.
+        {u"twice.exe", {machine(u"twice.exe.exe", {REG_SZ, u"C:\\x\\twice.exe"})}, nullptr, false},
         {u"link", {machine(u"link.exe", {REG_SZ, u"C:\\x\\link.lnk"})}, nullptr, false},
         {u"vague", {machine(u"vague.exe", {REG_EXPAND_SZ, u"C:\\x\\%APP%"})}, nullptr, false},
         // Read whole, however long.
@@ -374,7 +377,8 @@ TEST_F(WindowsDecisions, ARegisteredApplicationKeepsItsArguments) {
 
 // The retry hands the shell names that nothing has looked at.
 TEST_F(WindowsDecisions, ARetryCandidateThatIsABatchFileGetsOnlyPlainArguments) {
-    setenv("PATHEXT", ".COM;.BAT", 1);
+    // Empty entries name no candidate: the plain name is not opened again.
+    setenv("PATHEXT", ";.COM;;.BAT", 1);
     recording.shell_result = FALSE;
     recording.shell_number = SE_ERR_FNF;
     EXPECT_EQ(run_launch(u"Z:\\bin\\x", true, {u"a&b"}), 1U);
@@ -461,27 +465,36 @@ TEST_F(WindowsDecisions, TheShellGetsOnlyPlainArgumentsForAFileItFindsBeforeAppP
         {u"edge", nullptr, true},
         {u"edge", u"C:\\elsewhere\\edge.bat", true},
     };
-    for (ShellWorkingDirectory reading :
-         {ShellWorkingDirectory::the_opens, ShellWorkingDirectory::the_commands}) {
-        for (const Case &c : cases) {
-            SetUp();
-            recording.system.shell_working_directory = reading;
-            for (const char16_t *key : {u"msedge.exe", u"edge.exe", u"code.exe"}) {
-                recording.machine_keys[app_paths_key(key)] = {REG_SZ, u"C:\\Edge\\msedge.exe"};
-            }
-            if (c.planted != nullptr) {
-                recording.files[c.planted] = FakeFile{FILE_ATTRIBUTE_NORMAL, 0, false};
-            }
-            launch_settings.exec_info.lpDirectory = u"C:\\dir";
-            std::string name = "case " + std::to_string(&c - cases) +
-                               (reading == ShellWorkingDirectory::the_opens ? " /d" : " own");
-            UINT code = run_launch(c.name, false, {u"x&calc.exe"});
-            EXPECT_EQ(code, c.kept ? 0U : 1U) << name;
-            if (count("ShellExecuteExW") != 0) {
-                // What the shell ran got the arguments as given.
-                EXPECT_EQ(recording.system.shell_ran, u"C:\\Edge\\msedge.exe") << name;
-            } else {
-                EXPECT_EQ(recording.output, report_of(ERROR_BAD_ARGUMENTS, c.name)) << name;
+    // The opt-out keeps the command's own folder out of the search, never
+    // out of where the shell looks.
+    for (bool opt_out : {false, true}) {
+        for (ShellWorkingDirectory reading :
+             {ShellWorkingDirectory::the_opens, ShellWorkingDirectory::the_commands}) {
+            for (const Case &c : cases) {
+                SetUp();
+                std::optional<ScopedVariable> opted_out;
+                if (opt_out) {
+                    opted_out.emplace("NoDefaultCurrentDirectoryInExePath", "");
+                }
+                recording.system.shell_working_directory = reading;
+                for (const char16_t *key : {u"msedge.exe", u"edge.exe", u"code.exe"}) {
+                    recording.machine_keys[app_paths_key(key)] = {REG_SZ, u"C:\\Edge\\msedge.exe"};
+                }
+                if (c.planted != nullptr) {
+                    recording.files[c.planted] = FakeFile{FILE_ATTRIBUTE_NORMAL, 0, false};
+                }
+                launch_settings.exec_info.lpDirectory = u"C:\\dir";
+                std::string name = "case " + std::to_string(&c - cases) +
+                                   (reading == ShellWorkingDirectory::the_opens ? " /d" : " own") +
+                                   (opt_out ? " opted out" : "");
+                UINT code = run_launch(c.name, false, {u"x&calc.exe"});
+                EXPECT_EQ(code, c.kept ? 0U : 1U) << name;
+                if (count("ShellExecuteExW") != 0) {
+                    // What the shell ran got the arguments as given.
+                    EXPECT_EQ(recording.system.shell_ran, u"C:\\Edge\\msedge.exe") << name;
+                } else {
+                    EXPECT_EQ(recording.output, report_of(ERROR_BAD_ARGUMENTS, c.name)) << name;
+                }
             }
         }
     }

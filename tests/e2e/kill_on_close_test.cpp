@@ -294,25 +294,59 @@ TEST_F(KillOnClose, AKillByNameLeavesNoChildBehind) {
     }
 }
 
-// A watcher killed by its own pid: the command ends its child and says so.
-TEST_F(KillOnClose, ACommandWhoseWatcherIsKilledEndsItsChild) {
+// Starts a waiting command whose child sleeps, with its report below
+// `root`; once the child and the job's watcher are there, gives the
+// child's report and the watcher (-1 when none came).
+std::future<RunResult> start_waiting(const std::string &root, ProbeReport &child, long &watcher) {
     std::string report = root + "/report";
     RunOptions options;
     options.set_env = {{"PROBE_REPORT", report}, {"PROBE_SLEEP_MS", "20000"}, {"LC_ALL", "C"}};
     options.unset_env = {"LANG", "LC_MESSAGES", "LANGUAGE", "ZAROZAZUD"};
     options.timeout_ms = 10000;
-    std::future<RunResult> run = std::async(std::launch::async, [&] {
+    std::future<RunResult> run = std::async(std::launch::async, [options] {
         return run_tovik({"/wait", "/b", PROBE}, options);
     });
-    ASSERT_TRUE(wait_for_file(report));
-    ProbeReport child = read_probe_report(report);
-    ASSERT_TRUE(becomes_true([&] { return other_children(child.ppid, child.pid).size() == 1; }));
-    kill(static_cast<pid_t>(other_children(child.ppid, child.pid)[0]), SIGKILL);
+    watcher = -1;
+    if (wait_for_file(report)) {
+        child = read_probe_report(report);
+        becomes_true([&] { return other_children(child.ppid, child.pid).size() == 1; });
+        std::vector<long> others = other_children(child.ppid, child.pid);
+        watcher = others.size() == 1 ? others[0] : -1;
+    }
+    return run;
+}
+
+// A watcher killed by its own pid: the command ends its child and says so.
+TEST_F(KillOnClose, ACommandWhoseWatcherIsKilledEndsItsChild) {
+    ProbeReport child;
+    long watcher = -1;
+    std::future<RunResult> run = start_waiting(root, child, watcher);
+    ASSERT_GT(watcher, 0);
+    kill(static_cast<pid_t>(watcher), SIGKILL);
     RunResult result = run.get();
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, LAUNCH_FAILED + "The process ended unexpectedly.\n");
     EXPECT_TRUE(ends_within(child.pid, 1000));
     end_process(child.pid);
+}
+
+// The watcher holds none of the command's standard streams: a reader of
+// the command's output sees its end when the command ends, not when the
+// watcher does.
+TEST_F(KillOnClose, TheWatcherKeepsNoneOfTheCommandsStreams) {
+    ProbeReport child;
+    long watcher = -1;
+    std::future<RunResult> run = start_waiting(root, child, watcher);
+    ASSERT_GT(watcher, 0);
+    for (int stream = 0; stream <= 2; ++stream) {
+        std::error_code error;
+        EXPECT_EQ(std::filesystem::read_symlink(
+                      "/proc/" + std::to_string(watcher) + "/fd/" + std::to_string(stream), error),
+                  "/dev/null")
+            << stream;
+    }
+    kill(static_cast<pid_t>(child.pid), SIGKILL);
+    run.get();
 }
 
 // No room for the job's watcher, or for what the start of the child needs

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 
 namespace {
@@ -64,31 +65,83 @@ class ShellRoute : public ::testing::Test {
     }
 };
 
-// The parameters are not handed on: a desktop application takes files.
-TEST_F(ShellRoute, ADocumentReachesTheDefaultHandlerAsOneAbsolutePath) {
+// What each open hands the handler. A document reaches the default
+// handler as one absolute path, without the parameters: a desktop
+// application takes files. A script starts directly with its parameters.
+TEST_F(ShellRoute, EachOpenHandsTheHandlerWhatItTakes) {
+    std::string folder = root + "/folder";
+    write_file(folder + "/inside.txt", "text\n");
+    std::string sub = root + "/elsewhere/sub";
+    std::filesystem::create_directories(sub);
+    write_file(sub + "/x.txt", "text\n");
+    write_file(sub + "/x.orphan", "text\n");
+    write_script(sub + "/x.sh", "script");
+    write_script(root + "/script", "script");
+    write_script(root + "/run.bat", "batch");
+    write_script(root + "/fake-shell", "shell");
+    const std::map<std::string, std::string> opt_out{{"NoDefaultCurrentDirectoryInExePath", ""}};
+    const std::vector<std::string> retry{"/d", root + "/elsewhere", "sub/x"};
+    auto pathext = [](const std::string &value) {
+        return std::map<std::string, std::string>{{"PATHEXT", value}};
+    };
     struct Case {
-        std::string target;
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> environment;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"doc.txt", {root + "/doc.txt"}},
-        {windows_form(root + "/doc.txt"), {root + "/doc.txt"}},
-        {"file://" + root + "/doc.txt", {root + "/doc.txt"}},
-        {"folder", {root + "/folder"}},
-        {"tovikprobe://a/b?c", {"--url", "tovikprobe://a/b?c"}},
+        {{"doc.txt", "-ignored"}, {}, {root + "/doc.txt"}},
+        {{windows_form(root + "/doc.txt"), "-ignored"}, {}, {root + "/doc.txt"}},
+        {{"file://" + root + "/doc.txt", "-ignored"}, {}, {root + "/doc.txt"}},
+        {{"folder", "-ignored"}, {}, {root + "/folder"}},
+        {{"tovikprobe://a/b?c", "-ignored"}, {}, {"--url", "tovikprobe://a/b?c"}},
         // a scheme without "//" is a URL too, unless a file has that name
-        {"mailto:someone@example.org", {"--mail", "mailto:someone@example.org"}},
-        {"MailTo:someone@example.org", {"--mail", "MailTo:someone@example.org"}},
-        {"magnet:?xt=urn:btih:0123", {"--mail", "magnet:?xt=urn:btih:0123"}},
-        {"mail:to.txt", {root + "/mail:to.txt"}},
+        {{"mailto:someone@example.org", "-ignored"}, {}, {"--mail", "mailto:someone@example.org"}},
+        {{"MailTo:someone@example.org", "-ignored"}, {}, {"--mail", "MailTo:someone@example.org"}},
+        {{"magnet:?xt=urn:btih:0123", "-ignored"}, {}, {"--mail", "magnet:?xt=urn:btih:0123"}},
+        {{"mail:to.txt", "-ignored"}, {}, {root + "/mail:to.txt"}},
         // the execute bit alone makes no program
-        {"executable.txt", {root + "/executable.txt"}},
+        {{"executable.txt", "-ignored"}, {}, {root + "/executable.txt"}},
+        {{"script", "a", "b c", "-v", "\"q\""}, {}, {"script", "a", "b c", "-v", "\"q\""}},
+        // No interpreter reads batch files here: one named so is a script
+        // like any other, and what the interpreter would read as commands
+        // reaches it as data.
+        {{"run.bat", "a&b", "%PATH%", "x|y"}, {}, {"batch", "a&b", "%PATH%", "x|y"}},
+        // the command interpreter is the user's shell
+        {{"cmd.exe", "x"}, {{"SHELL", root + "/fake-shell"}}, {"shell", "x"}},
+        // NoDefaultCurrentDirectoryInExePath keeps programs named bare out
+        // of the working directory (tests/e2e/current_directory_test.cpp); a
+        // document there still opens, in the current folder or that of /d.
+        {{"doc.txt"}, opt_out, {root + "/doc.txt"}},
+        {{"/d", folder, "inside.txt"}, opt_out, {folder + "/inside.txt"}},
+        // The name is relative to the working directory of /d, which the
+        // program search does not read, so only the shell's own retry can
+        // find x with a suffix there: the first candidate that opens.
+        {retry, pathext(".none;.txt"), {sub + "/x.txt"}},
+        {retry, pathext(".orphan;.txt"), {sub + "/x.txt"}},
+        {retry, pathext(";;.txt;"), {sub + "/x.txt"}},
+        {retry, pathext(".txt;.sh"), {sub + "/x.txt"}},
+        {retry, pathext(".sh;.txt"), {"script"}},
+        {retry, pathext(".txt"), {sub + "/x.txt"}}, // one entry, no separator
+        // a class names the application entry that opens
+        {{"/progIDOpen", "tovik-class", root + "/doc.orphan"},
+         {},
+         {"--class", root + "/doc.orphan"}},
+        {{"/progIDOpen", "tovik-class.desktop", "doc.txt"}, {}, {"--class", root + "/doc.txt"}},
     };
     for (const Case &c : cases) {
         std::filesystem::remove(report);
-        RunResult result = run_tovik({c.target, "-ignored"}, options);
-        EXPECT_EQ(result.exit_code, 0) << c.target << "\n" << result.out;
-        EXPECT_EQ(handler_arguments(), c.expected) << c.target;
+        RunOptions run = options;
+        for (const auto &[variable, value] : c.environment) {
+            run.set_env[variable] = value;
+        }
+        std::string label = c.arguments.front() + " " + c.arguments.back();
+        for (const auto &[variable, value] : c.environment) {
+            label += " " + variable + "=" + value;
+        }
+        RunResult result = run_tovik(c.arguments, run);
+        EXPECT_EQ(result.exit_code, 0) << label << "\n" << result.out;
+        EXPECT_EQ(handler_arguments(), c.expected) << label;
     }
 }
 
@@ -164,30 +217,6 @@ TEST_F(ShellRoute, AFormatRegisteredWithTheKernelMakesAProgram) {
     }
 }
 
-TEST_F(ShellRoute, AScriptStartsDirectlyWithItsParameters) {
-    write_script(root + "/script", "script");
-    RunResult result = run_tovik({"script", "a", "b c", "-v", "\"q\""}, options);
-    EXPECT_EQ(result.exit_code, 0) << result.out;
-    EXPECT_EQ(handler_arguments(), (std::vector<std::string>{"script", "a", "b c", "-v", "\"q\""}));
-}
-
-// No interpreter reads batch files here: one named so is a script like any
-// other, and what the interpreter would read as commands reaches it as data.
-TEST_F(ShellRoute, AScriptNamedAsABatchFileTakesEveryArgumentAsGiven) {
-    write_script(root + "/run.bat", "batch");
-    RunResult result = run_tovik({"run.bat", "a&b", "%PATH%", "x|y"}, options);
-    EXPECT_EQ(result.exit_code, 0) << result.out;
-    EXPECT_EQ(handler_arguments(), (std::vector<std::string>{"batch", "a&b", "%PATH%", "x|y"}));
-}
-
-TEST_F(ShellRoute, TheCommandInterpreterIsTheUserShell) {
-    write_script(root + "/fake-shell", "shell");
-    options.set_env["SHELL"] = root + "/fake-shell";
-    RunResult result = run_tovik({"cmd.exe", "x"}, options);
-    EXPECT_EQ(result.exit_code, 0) << result.out;
-    EXPECT_EQ(handler_arguments(), (std::vector<std::string>{"shell", "x"}));
-}
-
 // A relative name is looked for in the working directory, which the
 // handler starts in.
 TEST_F(ShellRoute, TheWorkingDirectoryHoldsRelativeNamesAndTheHandler) {
@@ -209,59 +238,6 @@ TEST_F(ShellRoute, TheWorkingDirectoryHoldsRelativeNamesAndTheHandler) {
         EXPECT_EQ(result.exit_code, 0) << c.arguments.back() << "\n" << result.out;
         EXPECT_EQ(handler_arguments(), c.expected) << c.arguments.back();
         EXPECT_EQ(read_probe_report(report).cwd, folder) << c.arguments.back();
-    }
-}
-
-// NoDefaultCurrentDirectoryInExePath keeps programs named bare out of the
-// working directory (tests/e2e/current_directory_test.cpp); a document
-// there still opens, in the current folder or that of /d.
-TEST_F(ShellRoute, WithTheOptOutADocumentInTheWorkingDirectoryStillOpens) {
-    std::string folder = root + "/folder";
-    write_file(folder + "/inside.txt", "text\n");
-    options.set_env["NoDefaultCurrentDirectoryInExePath"] = "";
-    struct Case {
-        std::vector<std::string> arguments;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {{"doc.txt"}, root + "/doc.txt"},
-        {{"/d", folder, "inside.txt"}, folder + "/inside.txt"},
-    };
-    for (const Case &c : cases) {
-        std::filesystem::remove(report);
-        RunResult result = run_tovik(c.arguments, options);
-        EXPECT_EQ(result.exit_code, 0) << c.arguments.back() << "\n" << result.out;
-        EXPECT_EQ(handler_arguments(), std::vector<std::string>{c.expected}) << c.arguments.back();
-    }
-}
-
-// The name is relative to the working directory of /d, which the program
-// search does not read, so only the shell's own retry can find x with a
-// suffix there.
-TEST_F(ShellRoute, ThePathextRetryOpensTheFirstCandidateThatOpens) {
-    struct Case {
-        std::string pathext;
-        std::vector<std::string> expected;
-    };
-    std::string folder = root + "/elsewhere/sub";
-    std::filesystem::create_directories(folder);
-    write_file(folder + "/x.txt", "text\n");
-    write_file(folder + "/x.orphan", "text\n");
-    write_script(folder + "/x.sh", "script");
-    const Case cases[] = {
-        {".none;.txt", {folder + "/x.txt"}},
-        {".orphan;.txt", {folder + "/x.txt"}},
-        {";;.txt;", {folder + "/x.txt"}},
-        {".txt;.sh", {folder + "/x.txt"}},
-        {".sh;.txt", {"script"}},
-        {".txt", {folder + "/x.txt"}}, // one entry, no separator
-    };
-    for (const Case &c : cases) {
-        std::filesystem::remove(report);
-        options.set_env["PATHEXT"] = c.pathext;
-        RunResult result = run_tovik({"/d", root + "/elsewhere", "sub/x"}, options);
-        EXPECT_EQ(result.exit_code, 0) << c.pathext << "\n" << result.out;
-        EXPECT_EQ(handler_arguments(), c.expected) << c.pathext;
     }
 }
 
@@ -310,24 +286,6 @@ TEST_F(ShellRoute, WaitingForAHandlerEndsWithItsExitCode) {
     RunResult result = run_tovik({"/wait", "doc.txt"}, options);
     EXPECT_EQ(result.exit_code, 7) << result.out;
     EXPECT_TRUE(file_exists(report));
-}
-
-TEST_F(ShellRoute, AClassNamesTheApplicationEntryThatOpens) {
-    struct Case {
-        std::string entry;
-        std::string target;
-        std::vector<std::string> expected;
-    };
-    const Case cases[] = {
-        {"tovik-class", root + "/doc.orphan", {"--class", root + "/doc.orphan"}},
-        {"tovik-class.desktop", "doc.txt", {"--class", root + "/doc.txt"}},
-    };
-    for (const Case &c : cases) {
-        std::filesystem::remove(report);
-        RunResult result = run_tovik({"/progIDOpen", c.entry, c.target}, options);
-        EXPECT_EQ(result.exit_code, 0) << c.entry << "\n" << result.out;
-        EXPECT_EQ(handler_arguments(), c.expected) << c.entry;
-    }
 }
 
 TEST_F(ShellRoute, AnUnknownClassIsNoAssociation) {

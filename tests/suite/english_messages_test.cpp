@@ -48,8 +48,15 @@ TEST_F(Messages, FailedLaunchInEnglish) {
     }
 }
 
+// The text fits a console of 80 columns without a wrap, and ends its last
+// line once.
 TEST_F(Messages, UsageInEnglishIsTheFixedText) {
-    ASSERT_EQ(USAGE_IN_ENGLISH.size(), 1425u);
+    for (std::size_t start = 0, end = 0; start < USAGE_IN_ENGLISH.size(); start = end + 1) {
+        end = USAGE_IN_ENGLISH.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LT(end - start, 80u) << USAGE_IN_ENGLISH.substr(start, end - start);
+    }
+    ASSERT_NE(USAGE_IN_ENGLISH.substr(USAGE_IN_ENGLISH.size() - 2), "\n\n");
     RunResult run = run_tovik({"/?"}, options);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out, USAGE_IN_ENGLISH);

@@ -23,6 +23,7 @@ RunOptions english(std::map<std::string, std::string> extra = {}) {
 struct UsageRow {
     std::vector<std::string> arguments;
     std::string records; // standard error, thread ids left out
+    const char *configuration = nullptr;
 };
 
 void expect_usage(const UsageRow &row, const RunOptions &options) {
@@ -60,23 +61,20 @@ TEST(OptionsEndToEnd, ErrorsPrintTheUsageText) {
         {{"/\xff\xc3"}, unknown + "'L\"/\\dcff\\dcc3\"'\n"},
         {{"/\xc3\xa9t\xc3\xa9"}, unknown + "'L\"/\\00e9t\\00e9\"'\n"},
         {{"/d", "", "/node", "", "/?"}, ""},
+        // ignored options are traced when asked for
+        {{"/i", "/node", "1", "/Inherit", "/affinity", "ff", "/?"},
+         "trace:tovik:parse_command_line /i is ignored\n"
+         "trace:tovik:parse_command_line /node is ignored\n"
+         "trace:tovik:parse_command_line /i is ignored\n"
+         "trace:tovik:parse_command_line /affinity is ignored\n",
+         "trace+tovik"},
+        {{"/foo"}, "", "err-tovik"},
     };
     for (const UsageRow &row : rows) {
-        expect_usage(row, english());
+        expect_usage(row, row.configuration == nullptr
+                              ? english()
+                              : english({{"ZAROZAZUD", row.configuration}}));
     }
-}
-
-TEST(OptionsEndToEnd, IgnoredOptionsAreTracedWhenAskedFor) {
-    if (!messages_in_english_us()) {
-        GTEST_SKIP() << "the usage text here is not in English (United States)";
-    }
-    expect_usage({{"/i", "/node", "1", "/Inherit", "/affinity", "ff", "/?"},
-                  "trace:tovik:parse_command_line /i is ignored\n"
-                  "trace:tovik:parse_command_line /node is ignored\n"
-                  "trace:tovik:parse_command_line /i is ignored\n"
-                  "trace:tovik:parse_command_line /affinity is ignored\n"},
-                 english({{"ZAROZAZUD", "trace+tovik"}}));
-    expect_usage({{"/foo"}, ""}, english({{"ZAROZAZUD", "err-tovik"}}));
 }
 
 // As many as a command line may hold, where the system bounds it.
@@ -130,6 +128,8 @@ TEST(OptionsEndToEnd, ArgumentsAfterTheTargetBelongToTheChild) {
 TEST(OptionsEndToEnd, DirectoryAndTitleReachTheLaunch) {
     ScratchFolder scratch;
     std::string work = scratch.path();
+    std::string spaced = path_in(work, "work dir");
+    std::filesystem::create_directories(spaced);
     struct Row {
         std::vector<std::string> arguments;
         std::string cwd;
@@ -140,6 +140,8 @@ TEST(OptionsEndToEnd, DirectoryAndTitleReachTheLaunch) {
         {{"/d", "\"" + work + "\"", "/wait", PROBE, "a"}, work},
         {{"\"the title\"", "/w", "/d" + work, PROBE, "a"}, work},
         {{"/i", "/node", "0", "/affinity", "1", "/WAIT", "/d" + work, PROBE, "a"}, work},
+        {{"/d", spaced, "/wait", PROBE, "a"}, spaced},
+        {{"/d" + target_form(spaced), "/wait", PROBE, "a"}, spaced},
     };
     for (const Row &row : rows) {
         Probe probe;
@@ -148,20 +150,6 @@ TEST(OptionsEndToEnd, DirectoryAndTitleReachTheLaunch) {
         ProbeReport report = read_probe_report(probe.report);
         EXPECT_EQ(report.cwd, row.cwd) << row.arguments[0];
         EXPECT_EQ(report.args, (std::vector<std::string>{report.args[0], "a"})) << row.arguments[0];
-    }
-}
-
-TEST(OptionsEndToEnd, TheDirectoryOptionSetsTheWorkingDirectory) {
-    Probe probe;
-    std::string folder = path_in(probe.directory, "work dir");
-    std::filesystem::create_directories(folder);
-    for (const std::vector<std::string> &arguments :
-         {std::vector<std::string>{"/d", folder, "/wait", PROBE},
-          {"/d" + target_form(folder), "/wait", PROBE}}) {
-        RunResult result = run_tovik(arguments, probe.options);
-        ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
-        EXPECT_EQ(read_probe_report(probe.report).cwd, folder) << arguments[0];
-        std::filesystem::remove(probe.report);
     }
 }
 

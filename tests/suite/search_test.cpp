@@ -78,4 +78,18 @@ TEST_F(Search, OneTraceRecordNamesTheListAndTheFile) {
     }
 }
 
+// A bare name is searched up to 259 units, what a file part can hold; a
+// longer one is not searched at all, which only the trace shows: no
+// folder here can hold either.
+TEST_F(Search, ABareNameLongerThanAFilePartIsNotSearched) {
+    options.set_env["ZAROZAZUD"] = "trace+tovik";
+    // units -> search records
+    const std::pair<std::size_t, std::size_t> cases[] = {{259, 1}, {260, 0}};
+    for (const auto &[units, records] : cases) {
+        RunResult result = run_tovik({std::string(units, 't')}, options);
+        EXPECT_EQ(result.exit_code, 1) << units;
+        EXPECT_EQ(count_of(result.err, "search_path"), records) << units << ":\n" << result.err;
+    }
+}
+
 } // namespace

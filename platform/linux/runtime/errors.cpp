@@ -33,6 +33,10 @@ constexpr ErrnoMeaning WINDOWS_ERRORS[] = {
     {EINVAL, ERROR_INVALID_PARAMETER},
 };
 
+// The Windows errors of the table that say a resource ran out.
+constexpr DWORD RESOURCE_LIMITS[] = {ERROR_NOT_ENOUGH_MEMORY, ERROR_TOO_MANY_OPEN_FILES,
+                                     ERROR_BAD_ARGUMENTS};
+
 // Input and output errors and the like.
 constexpr DWORD OTHER_WINDOWS_ERROR = ERROR_CANT_ACCESS_FILE;
 
@@ -89,8 +93,13 @@ DWORD error_of_write(int error) {
 }
 
 bool is_resource_limit(int error) {
-    return error == ENOMEM || error == EAGAIN || error == EMFILE || error == ENFILE ||
-           error == E2BIG;
+    std::optional<DWORD> meaning = meaning_in(WINDOWS_ERRORS, error);
+    for (DWORD limit : RESOURCE_LIMITS) {
+        if (meaning == limit) {
+            return true;
+        }
+    }
+    return false;
 }
 
 DWORD shell_error_from_errno(int error, DWORD other) {

@@ -52,6 +52,10 @@ const SearchCase SEARCH_CASES[] = {
      "work",
      u"notepad",
      u"@\\sys\\notepad.exe"},
+    // unset, the list is .bat, .com, .cmd, .exe and an empty piece
+    {{"bin/run.com", "bin/run.bat", "work/"}, "@/bin", UNSET, "work", u"run", u"@\\bin\\run.bat"},
+    {{"bin/run.cmd", "bin/run.com", "work/"}, "@/bin", UNSET, "work", u"run", u"@\\bin\\run.com"},
+    {{"bin/run.exe", "bin/run.cmd", "work/"}, "@/bin", UNSET, "work", u"run", u"@\\bin\\run.cmd"},
     // a name with a suffix is first tried as typed
     {{"work/report.txt", "sys/report.txt"},
      "@/sys",
@@ -197,13 +201,23 @@ TEST(SearchTest, LeavesTheResultAloneWhenNothingIsFound) {
 TEST(SearchTest, BufferLimits) {
     ScratchTree tree = make_scratch_tree();
     make_path(tree.root, "bin/tool.exe");
+    for (const char *file : {"bin/run.com", "bin/run.bat", "com/run.cmd", "com/run.com",
+                             "cmd/run.exe", "cmd/run.cmd"}) {
+        make_path(tree.root, file);
+    }
     std::string long_entry = "@/" + std::string(300, 'x');
+    // Too long to be read: the built-in list, .bat, .com, .cmd, .exe in
+    // that order, with no empty piece.
+    std::string unread = ".x;" + std::string(8192 - 3, 'y');
     const SearchCase cases[] = {
         {{}, "bin:" + std::string(8189 - 4, 'p'), UNSET, "", u"tool", u"@\\bin\\tool.exe"},
         {{}, "bin:" + std::string(8190 - 4, 'p'), UNSET, "", u"tool", u""},
         {{}, "bin:" + std::string(100000, 'p'), UNSET, "", u"tool", u""},
         {{}, "@/bin", ".x;" + std::string(8191 - 3, 'y'), "", u"tool", u""},
-        {{}, "@/bin", ".x;" + std::string(8192 - 3, 'y'), "", u"tool", u"@\\bin\\tool.exe"},
+        {{}, "@/bin", unread, "", u"tool", u"@\\bin\\tool.exe"},
+        {{}, "@/bin", unread, "", u"run", u"@\\bin\\run.bat"},
+        {{}, "@/com", unread, "", u"run", u"@\\com\\run.com"},
+        {{}, "@/cmd", unread, "", u"run", u"@\\cmd\\run.cmd"},
         {{}, long_entry + ":@/bin", UNSET, "", u"tool", u"@\\bin\\tool.exe"},
         {{}, "\"" + long_entry + "\":@/bin", UNSET, "", u"tool", u"@\\bin\\tool.exe"},
         {{}, "@/bin", UNSET, "", std::u16string(259, u't'), u""},

@@ -79,6 +79,10 @@ const QueryRow QUERY_ROWS[] = {
     {"-all,warn+tovik", "[tovik:04] default=00 04 00 00 bytes=ff/00/00"},
     {"WARN+tovik", "[] default=03 03 03 03 bytes=03/03/03"},
     {"foo+tovik", "[] default=03 03 03 03 bytes=03/03/03"},
+    // a class is named whole: neither a part of its name nor more
+    {"war+tovik", "[] default=03 03 03 03 bytes=03/03/03"},
+    {"warning+tovik", "[] default=03 03 03 03 bytes=03/03/03"},
+    {"t-all", "[] default=03 03 03 03 bytes=03/03/03"},
     {",,+tovik,", "[tovik:ff] default=03 ff 03 03 bytes=ff/03/03"},
 };
 

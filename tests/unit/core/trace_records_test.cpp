@@ -46,15 +46,39 @@ TEST(TraceRecords, DefaultConfigurationErrRecordAndSilentTrace) {
     EXPECT_EQ(value, std::to_string(expected_err.size()) + " -1 3");
 }
 
-TEST(TraceRecords, FormatWithoutFunctionPart) {
-    ChildRun run = records(nullptr, [] {
-        return std::to_string(trace_log(TRACE_ERR, &trace_channel_tovik, "f",
-                                        "\x01"
-                                        "bare\n"));
-    });
-    auto [thread, value] = split_value(run);
-    EXPECT_EQ(run.err, thread + "bare\n");
-    EXPECT_EQ(value, std::to_string(thread.size() + 5));
+// One record: what follows the thread field on standard error, and the
+// bytes written, which the record returns.
+struct RecordRow {
+    const char *name;
+    int (*record)();
+    std::string after_thread;
+};
+
+const RecordRow RECORD_ROWS[] = {
+    {"with its header", [] { return trace_log(TRACE_ERR, &trace_channel_tovik, "f", "x %d\n", 5); },
+     "err:tovik:f x 5\n"},
+    {"without the class, channel and function",
+     [] {
+         return trace_log(TRACE_ERR, &trace_channel_tovik, "f",
+                          "\x01"
+                          "bare\n");
+     },
+     "bare\n"},
+    {"cut at 1023 bytes",
+     [] {
+         std::string message(2000, 'm');
+         return trace_log(TRACE_ERR, &trace_channel_tovik, "f", "%s", message.c_str());
+     },
+     "err:tovik:f " + std::string(1023, 'm')},
+};
+
+TEST(TraceRecords, OneRecordWritesItsTextAndReturnsItsLength) {
+    for (const RecordRow &row : RECORD_ROWS) {
+        ChildRun run = records(nullptr, [&] { return std::to_string(row.record()); });
+        auto [thread, value] = split_value(run);
+        EXPECT_EQ(run.err, thread + row.after_thread) << row.name;
+        EXPECT_EQ(value, std::to_string(thread.size() + row.after_thread.size())) << row.name;
+    }
 }
 
 TEST(TraceRecords, ContinuationOfAnOpenLine) {
@@ -96,18 +120,6 @@ TEST(TraceRecords, EmptyMessageLeavesTheOpenLineMarker) {
     std::string header = thread + "err:tovik:f ";
     EXPECT_EQ(run.err, header);
     EXPECT_EQ(value, std::to_string(header.size()) + " " + std::to_string(0x12345));
-}
-
-TEST(TraceRecords, LongMessageIsCutAt1023Bytes) {
-    ChildRun run = records(nullptr, [] {
-        std::string message(2000, 'm');
-        return std::to_string(
-            trace_log(TRACE_ERR, &trace_channel_tovik, "f", "%s", message.c_str()));
-    });
-    auto [thread, value] = split_value(run);
-    std::string header = thread + "err:tovik:f ";
-    EXPECT_EQ(run.err, header + std::string(1023, 'm'));
-    EXPECT_EQ(value, std::to_string(header.size() + 1023));
 }
 
 struct HeaderRow {

@@ -50,10 +50,12 @@ std::set<DWORD> reportable_errors() {
 }
 
 // An argument list that a child cannot be given names the arguments, on
-// both routes: never the file name, never memory. No real run reaches it,
-// since the command itself takes no more than its child could.
+// both routes: never the file name, never memory, and it is a limit, no
+// fault of the folder or the opener being started. No real run reaches
+// it, since the command itself takes no more than its child could.
 TEST(SystemTexts, ArgumentsTooLongForTheChildNameTheArguments) {
     EXPECT_EQ(error_from_errno(E2BIG), ERROR_BAD_ARGUMENTS);
+    EXPECT_TRUE(is_resource_limit(E2BIG));
     EXPECT_EQ(error_of_shell_number(shell_error_from_errno(E2BIG, SE_ERR_FNF)),
               ERROR_BAD_ARGUMENTS);
 }

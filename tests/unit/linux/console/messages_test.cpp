@@ -218,58 +218,45 @@ TEST(StringTableResources, FindsABlockInExactlyItsLanguage) {
 }
 
 // The ids whose text in `langid` is the English (United States) one.
-std::string carried_english(WORD langid) {
-    std::string ids;
+std::set<UINT> carried_english(WORD langid) {
+    std::set<UINT> ids;
     for (UINT id : {MSG_USAGE, MSG_LAUNCH_FAILED, MSG_UNIX_NAME_FAILED}) {
         if (table_text(langid, id) == table_text(0x0409, id)) {
-            ids += (ids.empty() ? "" : " ") + std::to_string(id);
+            ids.insert(id);
         }
     }
     return ids;
 }
 
-TEST(MessageTable, WhichTablesCarryTheEnglishText) {
-    struct Row {
-        WORD langid;
-        const char *carried;
-    };
-    const Row rows[] = {
-        {0x0001, "101"},
-        {0x0003, ""},
-        {0x0005, "101"},
-        {0x0006, "101"},
-        {0x0007, ""},
-        {0x0009, "103 104"},
-        {0x000a, "101"},
-        {0x000b, ""},
-        {0x000c, "101"},
-        {0x000d, "101 103 104"},
-        {0x000e, "101"},
-        {0x0010, "101"},
-        {0x0011, ""},
-        {0x0012, ""},
-        {0x0013, ""},
-        {0x0015, ""},
-        {0x0018, "101"},
-        {0x0019, "101"},
-        {0x001a, "101"},
-        {0x001d, "101"},
-        {0x001f, "101"},
-        {0x0022, "101"},
-        {0x0024, "101"},
-        {0x0027, ""},
-        {0x0037, "101 103"},
-        {0x0404, "101"},
-        {0x0409, "101 103 104"},
-        {0x0414, "101"},
-        {0x0416, "101"},
-        {0x0804, ""},
-        {0x0816, "101"},
-        {0x8018, "103"},
-    };
-    for (const Row &row : rows) {
-        EXPECT_EQ(carried_english(row.langid), row.carried) << std::hex << row.langid;
+// The ids for which the source table `path` names the English one instead
+// of a text of its own ("101": "0x0409"); all of them in the English table.
+std::set<UINT> named_english(const std::filesystem::path &path, WORD langid) {
+    if (langid == 0x0409) {
+        return {MSG_USAGE, MSG_LAUNCH_FAILED, MSG_UNIX_NAME_FAILED};
     }
+    std::string source = read_file(path.string());
+    std::string messages = source.substr(0, source.find("\"system\""));
+    std::set<UINT> ids;
+    for (UINT id : {MSG_USAGE, MSG_LAUNCH_FAILED, MSG_UNIX_NAME_FAILED}) {
+        if (messages.find("\"" + std::to_string(id) + "\": \"0x0409\"") != std::string::npos) {
+            ids.insert(id);
+        }
+    }
+    return ids;
+}
+
+// A table shows the English text exactly where its source says to carry
+// it: a text of its own is a translation, never a copy of the English one.
+TEST(MessageTable, TheEnglishTextIsCarriedWhereTheSourceNamesIt) {
+    std::size_t tables = 0;
+    for (const auto &entry :
+         std::filesystem::directory_iterator(TOVIK_SOURCE_DIR "/messages/table")) {
+        auto langid = static_cast<WORD>(std::stoul(entry.path().stem().string(), nullptr, 16));
+        EXPECT_EQ(carried_english(langid), named_english(entry.path(), langid))
+            << entry.path().filename();
+        ++tables;
+    }
+    EXPECT_EQ(tables, locales_of_every_table().size());
 }
 
 TEST(MessageTable, EnglishNeutralUsageDiffersInTwoLines) {
