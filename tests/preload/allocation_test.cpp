@@ -32,13 +32,13 @@ class Allocation : public ::testing::Test {
 
     // One run of the case with allocation `fail_at` failing (0: none).
     RunResult run(const AllocationCase &c, long fail_at, const std::string &report,
-                  const std::string &count_file = "") {
+                  const std::string &count_file = "", const char *locale = "C") {
         RunOptions options;
         options.set_env = {{"LD_PRELOAD", FAILING_ALLOCATOR},
                            {"TOVIK_FAIL_ALLOCATION", std::to_string(fail_at)},
                            {"PROBE_REPORT", report},
                            {"PROBE_EXIT", "42"},
-                           {"LC_ALL", "C"}};
+                           {"LC_ALL", locale}};
         if (!count_file.empty()) {
             options.set_env["TOVIK_ALLOCATION_COUNT"] = count_file;
         }
@@ -87,6 +87,28 @@ TEST_F(Allocation, EachFailedAllocationEndsWithTheMessageOrChangesNothing) {
         }
         std::cout << c.name << ": " << count << " allocations; outcome per N: " << outcomes << "\n";
     }
+}
+
+// Without memory for the system text, a long name is cut to leave room in
+// the spare buffer; the cut falls after a surrogate pair here, which stays
+// whole, and the name's start is shown as typed.
+TEST_F(Allocation, ANameCutForTheSpareTextKeepsItsLastCharacterWhole) {
+    const std::string kept = std::string(506, 'a') + "\xF0\x9F\x98\x80"; // 508 UTF-16 units
+    const AllocationCase c{"failed launch of a long name", {kept + std::string(20, 'b')}, 1, false};
+    std::string count_file = root + "/count";
+    ASSERT_EQ(run(c, 0, root + "/report", count_file, "C.UTF-8").exit_code, 1);
+    long count = std::stol(read_file(count_file));
+    bool cut_seen = false;
+    for (long n = 1; n <= count; ++n) {
+        RunResult result = run(c, n, root + "/report", "", "C.UTF-8");
+        if (result.out.find("...") != std::string::npos) {
+            cut_seen = true;
+            EXPECT_NE(result.out.find(kept + "..."), std::string::npos)
+                << "allocation " << n << "\n"
+                << result.out;
+        }
+    }
+    EXPECT_TRUE(cut_seen) << "no run took the spare text";
 }
 
 } // namespace
