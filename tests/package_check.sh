@@ -96,10 +96,12 @@ done
 # and the overridden ones too (a note that it runs as root aside); an error
 # or a warning that is not overridden fails the check. (lintian counts an
 # overridden warning it shows as a failure, so the verdict is read from
-# its words.)
+# its words.) Its temporary files go into the scratch folder: it leaves
+# some behind.
 lint() {
     local words
-    words=$(lintian --fail-on none --display-info --pedantic --display-experimental \
+    mkdir -p "$scratch/lintian-tmp"
+    words=$(TMPDIR=$scratch/lintian-tmp lintian --fail-on none --display-info --pedantic --display-experimental \
         --show-overrides "$1" 2>&1) || {
         echo "$words"
         return 1
